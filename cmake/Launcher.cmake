@@ -1,0 +1,15 @@
+# add_launcher_executable(target [extra .rc files...])
+# A launcher image: the run sequence, its own resources, and whatever payload the extra resource
+# scripts add. Links no runtime: entry RunSetup, imports from kernel32, shell32 and advapi32 only.
+function(add_launcher_executable target)
+    add_executable(${target} WIN32
+        ${PROJECT_SOURCE_DIR}/setup/run_setup.cpp
+        ${PROJECT_SOURCE_DIR}/platform/runtime.cpp
+        ${ARGN})
+    target_compile_options(${target} PRIVATE ${LAUNCHER_COMPILE_OPTIONS})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/setup/resources)
+    target_link_options(${target} PRIVATE
+        -nostdlib -nostartfiles -Wl,--entry=_RunSetup -Wl,--subsystem,windows -s
+        -Wl,--gc-sections -Wl,--file-alignment,512 -Wl,-Map,$<TARGET_FILE_DIR:${target}>/${target}.map)
+    target_link_libraries(${target} PRIVATE setup_lib kernel32 shell32 advapi32 gcc)
+endfunction()

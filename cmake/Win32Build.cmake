@@ -1,0 +1,25 @@
+# The launcher and the Win32 test programs, built with the mingw-w64 i686 cross compiler.
+enable_language(RC)
+set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "Debian's googletest sources")
+set(SETUP_PACK "" CACHE FILEPATH "The native setup-pack tool, for making test setup images")
+
+# Test programs carry their runtime inside, so that Wine needs no mingw DLLs beside them.
+set(CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS} -static")
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+add_subdirectory(${GOOGLETEST_SOURCE_DIR}/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+add_compile_options(-Wall -Wextra -Werror)
+include_directories(${PROJECT_SOURCE_DIR})
+
+# Code that goes into the launcher: no runtime, no unwinding, no hidden library calls.
+set(LAUNCHER_COMPILE_OPTIONS
+    -Os -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
+    -fno-stack-protector -fno-threadsafe-statics -fno-tree-loop-distribute-patterns)
+
+include(${CMAKE_CURRENT_LIST_DIR}/Launcher.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/WineTests.cmake)
+add_subdirectory(platform)
+add_subdirectory(pack)
+add_subdirectory(services)
+add_subdirectory(setup)
+add_subdirectory(tests)

@@ -1,0 +1,23 @@
+# The cross build as an external project of the native one. It is configured and built with every
+# native build, gets the native setup-pack for its test images, and its tests join this tree's
+# ctest run.
+include(ExternalProject)
+set(WIN32_BINARY_DIR ${CMAKE_BINARY_DIR}/win32)
+ExternalProject_Add(win32
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${WIN32_BINARY_DIR}
+    CMAKE_ARGS
+        -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-i686.cmake
+        -DCMAKE_BUILD_TYPE=Release
+        $<$<TARGET_EXISTS:setup-pack>:-DSETUP_PACK=$<TARGET_FILE:setup-pack>>
+        -DGOOGLETEST_SOURCE_DIR=${GOOGLETEST_SOURCE_DIR}
+        -DWINE_PREFIX_DIR=${CMAKE_BINARY_DIR}/wine
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    USES_TERMINAL_BUILD ON)
+if(TARGET setup-pack)
+    add_dependencies(win32 setup-pack)
+endif()
+
+file(WRITE ${CMAKE_BINARY_DIR}/win32-tests.cmake "subdirs(\"${WIN32_BINARY_DIR}\")\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/win32-tests.cmake)

@@ -1,0 +1,24 @@
+# Win32 test programs run under Wine through CTest's cross-compiling emulator (scripts/wine-run).
+# The prefix is made once per test run by scripts/wine-prefix.sh, before ctest starts.
+set(WINE_PREFIX_DIR ${CMAKE_BINARY_DIR}/wine CACHE PATH "Wine prefix the Win32 tests run in")
+
+# to_wine_path(VAR PATH): the Windows name of a Linux path, as Wine shows it under drive Z:.
+function(to_wine_path var path)
+    string(REPLACE "/" "\\" windows "${path}")
+    set(${var} "Z:${windows}" PARENT_SCOPE)
+endfunction()
+
+# add_wine_test(NAME SOURCES ... [LIBS ...] [ENVIRONMENT VAR=VALUE ...] [TIMEOUT s])
+# One GoogleTest program, one CTest test.
+function(add_wine_test name)
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES
+        TIMEOUT ${T_TIMEOUT}
+        ENVIRONMENT "WINEPREFIX=${WINE_PREFIX_DIR};WINEDEBUG=-all;${T_ENVIRONMENT}")
+endfunction()

@@ -1,0 +1,51 @@
+#include "platform/private_security.h"
+
+// Room for a TOKEN_USER with the largest possible SID behind it.
+#define TOKEN_USER_SIZE (sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE)
+// An ACL header and three allowed-access entries with the largest possible SIDs.
+#define PRIVATE_ACL_SIZE (sizeof(ACL) + 3 * (sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE))
+
+static DWORD g_tokenUser[TOKEN_USER_SIZE / sizeof(DWORD) + 1];
+static DWORD g_systemSid[SECURITY_MAX_SID_SIZE / sizeof(DWORD)];
+static DWORD g_adminsSid[SECURITY_MAX_SID_SIZE / sizeof(DWORD)];
+static DWORD g_acl[PRIVATE_ACL_SIZE / sizeof(DWORD) + 1];
+static SECURITY_DESCRIPTOR g_descriptor;
+
+static PSID CurrentUserSid() {
+    HANDLE token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return 0;
+    DWORD length = 0;
+    BOOL ok = GetTokenInformation(token, TokenUser, g_tokenUser, sizeof g_tokenUser, &length);
+    CloseHandle(token);
+    return ok ? ((TOKEN_USER*)g_tokenUser)->User.Sid : 0;
+}
+
+static int MakeWellKnownSid(WELL_KNOWN_SID_TYPE type, void* sid) {
+    DWORD size = SECURITY_MAX_SID_SIZE;
+    return CreateWellKnownSid(type, 0, sid, &size) != 0;
+}
+
+static int AllowFullControl(PACL acl, PSID sid) {
+    return AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
+                                 FILE_ALL_ACCESS, sid) != 0;
+}
+
+int MakePrivateSecurity(SECURITY_ATTRIBUTES* attributes) {
+    PACL acl = (PACL)g_acl;
+    PSID user = CurrentUserSid();
+    if (user == 0 || !MakeWellKnownSid(WinLocalSystemSid, g_systemSid) ||
+        !MakeWellKnownSid(WinBuiltinAdministratorsSid, g_adminsSid))
+        return 0;
+    if (!InitializeAcl(acl, sizeof g_acl, ACL_REVISION) || !AllowFullControl(acl, user) ||
+        !AllowFullControl(acl, g_systemSid) || !AllowFullControl(acl, g_adminsSid))
+        return 0;
+    if (!InitializeSecurityDescriptor(&g_descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&g_descriptor, TRUE, acl, FALSE) ||
+        !SetSecurityDescriptorControl(&g_descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+        return 0;
+    attributes->nLength = sizeof *attributes;
+    attributes->lpSecurityDescriptor = &g_descriptor;
+    attributes->bInheritHandle = FALSE;
+    return 1;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The directory of the launcher's own executable, with its trailing backslash. Recorded once at
+// start-up by the run sequence and only read afterwards; one thread runs the whole program, so the
+// process-wide copy needs no guard.
+
+// Buffer for the executable's own path, as the module-name query fills it.
+#define MODULE_PATH_SIZE 500
+
+// Keeps modulePath up to and including its last backslash; a path without one gives "".
+void RecordProgramDirectory(const char* modulePath);
+
+const char* ProgramDirectory();

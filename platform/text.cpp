@@ -1,0 +1,56 @@
+#include "platform/text.h"
+
+u32 TextLength(const char* text) {
+    u32 n = 0;
+    while (text[n] != 0)
+        n++;
+    return n;
+}
+
+int TextAppend(char* buffer, u32 capacity, const char* tail) {
+    u32 start = TextLength(buffer);
+    u32 extra = TextLength(tail);
+    if (start + extra + 1 > capacity)
+        return 0;
+    for (u32 i = 0; i <= extra; i++)
+        buffer[start + i] = tail[i];
+    return 1;
+}
+
+int TextCopy(char* buffer, u32 capacity, const char* text) {
+    if (TextLength(text) + 1 > capacity)
+        return 0;
+    buffer[0] = 0;
+    return TextAppend(buffer, capacity, text);
+}
+
+int TextEndsWith(const char* text, char c) {
+    if (text == 0 || text[0] == 0)
+        return 0;
+    return text[TextLength(text) - 1] == c;
+}
+
+// Writes the digits of value in the given base, most significant first.
+static void FormatUnsigned(u32 value, u32 base, char* out) {
+    static const char digits[] = "0123456789ABCDEF";
+    char reversed[HEX_TEXT_SIZE + DECIMAL_TEXT_SIZE];
+    u32 n = 0;
+    do {
+        reversed[n++] = digits[value % base];
+        value /= base;
+    } while (value != 0);
+    for (u32 i = 0; i < n; i++)
+        out[i] = reversed[n - 1 - i];
+    out[n] = 0;
+}
+
+void FormatHex(u32 value, char out[HEX_TEXT_SIZE]) { FormatUnsigned(value, 16, out); }
+
+void FormatDecimal(i32 value, char out[DECIMAL_TEXT_SIZE]) {
+    if (value < 0) {
+        out[0] = '-';
+        FormatUnsigned(0u - (u32)value, 10, out + 1);
+        return;
+    }
+    FormatUnsigned((u32)value, 10, out);
+}

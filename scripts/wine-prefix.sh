@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Makes the Wine prefix the Win32 tests run in (once) and starts one wineserver for the whole run.
+# Wine's helper processes keep the output of the first Wine process of a server open for as long as
+# the server lives, so this runs before ctest, with that output going to a log file.
+# Usage: wine-prefix.sh PREFIX_DIR
+set -euo pipefail
+prefix=$(realpath -m "$1")
+mkdir -p "$(dirname "$prefix")"
+log="$prefix.log"
+export WINEPREFIX="$prefix" WINEDEBUG=-all
+if [ ! -f "$prefix/system.reg" ]; then
+    wineboot -i >"$log" 2>&1 </dev/null
+fi
+wineserver -p >>"$log" 2>&1 </dev/null
+# A trivial program, so that the first test does not pay the server's start-up.
+wine cmd /c exit >>"$log" 2>&1 </dev/null || true

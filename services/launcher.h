@@ -1,0 +1,17 @@
+#pragma once
+// Starting a program, or opening any file, through the shell with the verb "Open".
+#include "platform/types.h"
+#include "platform/win32.h"
+
+#define LAUNCH_WAIT 1u   // wait without time limit until the started process has ended
+#define LAUNCH_HIDDEN 2u // start with the window hidden instead of shown normally
+
+// What LaunchProgram hands back when the shell carried out the request without a new process.
+#define LAUNCH_NO_PROCESS ((HANDLE)1)
+
+// Starts file with parameters in workingDirectory (absent or empty: the file's own directory, else
+// none). Makes the program directory current first and leaves it so. Returns 0 when nothing was
+// started, LAUNCH_NO_PROCESS when the shell gave no process handle (never waited for), otherwise
+// the open process handle, which the caller owns. None of the strings is altered.
+HANDLE LaunchProgram(const char* file, const char* parameters, const char* workingDirectory,
+                     u32 flags);

@@ -1,0 +1,16 @@
+#pragma once
+// One file opened for writing, replaced if it exists, shared with nobody while open.
+#include "platform/types.h"
+#include "platform/win32.h"
+
+struct OutputFile {
+    HANDLE handle;
+};
+
+// 1 when the file at path is open for writing, 0 otherwise.
+int CreateOutputFile(OutputFile* file, const char* path);
+
+// One write of count bytes at the current position; the outcome is not reported.
+void WriteOutputFile(OutputFile* file, const void* bytes, u32 count);
+
+void CloseOutputFile(OutputFile* file);

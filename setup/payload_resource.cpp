@@ -1,0 +1,23 @@
+#include "setup/payload_resource.h"
+
+// Resource type of every payload entry; the builder stores it as "MYRES".
+static const char PAYLOAD_TYPE[] = "MyRes";
+
+int LoadPayloadResource(const char* name, PayloadResource* resource) {
+    HRSRC found = FindResourceA(GetModuleHandleA(0), name, PAYLOAD_TYPE);
+    if (found == 0)
+        return 0;
+    HGLOBAL loaded = LoadResource(0, found);
+    if (loaded == 0)
+        return 0;
+    resource->bytes = (const u8*)LockResource(loaded);
+    resource->size = SizeofResource(0, found);
+    resource->handle = loaded;
+    if (resource->bytes == 0) {
+        ReleasePayloadResource(loaded);
+        return 0;
+    }
+    return 1;
+}
+
+void ReleasePayloadResource(HGLOBAL handle) { FreeResource(handle); }

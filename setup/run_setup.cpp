@@ -1,0 +1,121 @@
+#include "setup/run_setup.h"
+
+#include "pack/crc32.h"
+#include "platform/dll_search.h"
+#include "platform/program_directory.h"
+#include "platform/text.h"
+#include "platform/win32.h"
+#include "services/launcher.h"
+#include "services/size_probe.h"
+#include "services/tree_removal.h"
+#include "setup/extraction.h"
+#include "setup/work_directory.h"
+
+// A path inside the work directory: the directory and a bare file name of a few characters.
+#define WORK_FILE_PATH_SIZE (WORK_DIRECTORY_SIZE + 32)
+#define REMOVAL_PAUSE_MS 1000
+
+struct PackedRow {
+    const char* resourceName;
+    const char* fileName;
+};
+
+// The named payload, in the order it is written.
+static const PackedRow PACKED_ROWS[] = {
+    {"Logo", "logo.bmp"},
+    {"Install", "Install.exe"},
+    {"Settings", "Settings"},
+    {"Uninstall", "UnInstall.exe"},
+};
+
+static const char INSTALLER_TO_START[] = "install.exe";
+static const char INSTALLER_TO_PROBE[] = "Install.exe";
+static const char NUMBERED_PREFIX[] = "Pack";
+
+static void StartUp() {
+    char modulePath[MODULE_PATH_SIZE];
+    DWORD length = GetModuleFileNameA(GetModuleHandleA(0), modulePath, MODULE_PATH_SIZE);
+    // A cut-off path would name some ancestor, not the program's directory.
+    if (length == 0 || length >= MODULE_PATH_SIZE)
+        modulePath[0] = 0;
+    RecordProgramDirectory(modulePath);
+    InitCrc32Table();
+}
+
+// path = workDirectory + name; 0 when it does not fit.
+static int WorkFilePath(char path[WORK_FILE_PATH_SIZE], const char* workDirectory,
+                        const char* name) {
+    return TextCopy(path, WORK_FILE_PATH_SIZE, workDirectory) &&
+           TextAppend(path, WORK_FILE_PATH_SIZE, name);
+}
+
+static void ExtractNamedPayload(const char* workDirectory) {
+    char path[WORK_FILE_PATH_SIZE];
+    for (const PackedRow& row : PACKED_ROWS) {
+        if (WorkFilePath(path, workDirectory, row.fileName))
+            ExtractPackedResource(path, row.resourceName);
+    }
+}
+
+// "Pack1", "Pack2", ... (number in upper-case hex) become "1", "2", ... (in decimal) until the
+// first number without a resource.
+static void ExtractNumberedPayload(const char* workDirectory) {
+    char path[WORK_FILE_PATH_SIZE];
+    char resourceName[sizeof NUMBERED_PREFIX + HEX_TEXT_SIZE];
+    char hex[HEX_TEXT_SIZE];
+    char decimal[DECIMAL_TEXT_SIZE];
+    for (i32 number = 1;; number++) {
+        FormatHex((u32)number, hex);
+        FormatDecimal(number, decimal);
+        TextCopy(resourceName, sizeof resourceName, NUMBERED_PREFIX);
+        TextAppend(resourceName, sizeof resourceName, hex);
+        if (!WorkFilePath(path, workDirectory, decimal))
+            return;
+        if (!ExtractVerbatimResource(path, resourceName))
+            return;
+    }
+}
+
+// The exit code is read and not used. An installer that exits with STILL_ACTIVE (259) looks like a
+// running one to the query, so the poll also ends once the handle is signalled.
+static void RunInstaller(const char* workDirectory) {
+    char path[WORK_FILE_PATH_SIZE];
+    if (!WorkFilePath(path, workDirectory, INSTALLER_TO_START))
+        return;
+    HANDLE installer = LaunchProgram(path, "", workDirectory, LAUNCH_WAIT);
+    if (installer == 0)
+        return;
+    DWORD exitCode;
+    while (GetExitCodeProcess(installer, &exitCode) && exitCode == STILL_ACTIVE) {
+        if (WaitForSingleObject(installer, 0) == WAIT_OBJECT_0)
+            break;
+    }
+}
+
+// Retries once a second for as long as the installer file is there with content: whatever holds
+// it open (a child the installer left running) lets go in its own time.
+static void RemoveWorkDirectory(const char* workDirectory) {
+    char installer[WORK_FILE_PATH_SIZE];
+    if (!WorkFilePath(installer, workDirectory, INSTALLER_TO_PROBE))
+        return;
+    while (ProbeFileSize(installer) > 0) {
+        RemoveDirectoryTree(workDirectory, "*.*", REMOVE_RECURSIVE | REMOVE_FORCE);
+        Sleep(REMOVAL_PAUSE_MS);
+    }
+}
+
+extern "C" void RunSetup() {
+    char workDirectory[WORK_DIRECTORY_SIZE];
+    RestrictDllSearchPath();
+    StartUp();
+    CreateWorkDirectory(workDirectory);
+    // Without a directory of its own every path would be a bare name in whatever directory is
+    // current, so the run writes, starts and removes nothing.
+    if (workDirectory[0] != 0) {
+        ExtractNamedPayload(workDirectory);
+        ExtractNumberedPayload(workDirectory);
+        RunInstaller(workDirectory);
+        RemoveWorkDirectory(workDirectory);
+    }
+    ExitProcess(0);
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The fresh directory under the user's temporary path into which the payload is written.
+
+// Room for a unique temporary name (261 characters at most), the backslash appended to it and the
+// terminating zero.
+#define WORK_DIRECTORY_SIZE 264
+
+// Fills workDirectory with the full path of a new, empty directory ending in "\", or with "" when
+// none could be made. The directory is never one that existed before the call.
+void CreateWorkDirectory(char workDirectory[WORK_DIRECTORY_SIZE]);
+
+// Turns the unique temporary file at name into a directory of the same name that this call creates
+// itself. 0 when the file cannot be deleted or the directory cannot be created (for instance because
+// something else already stands under that name).
+int ReplaceFileWithDirectory(const char* name);
