@@ -20,4 +20,6 @@ inline u32 ReadLe32(const u8* p) {
     return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
 }
 
-inline u32 ReadLe16(const u8* p) { return (u32)p[0] | ((u32)p[1] << 8); }
+inline u32 ReadLe16(const u8* p) {
+    return (u32)p[0] | ((u32)p[1] << 8);
+}

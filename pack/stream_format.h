@@ -25,8 +25,19 @@
 #define STREAM_SHORT_MAX_LENGTH 5u
 #define STREAM_REPEAT_GAMMA 2u
 #define STREAM_OFFSET_GAMMA_BASE 3u
+// An index-bit code carries the new count in a field of m + 3 bits, 4 to 6 bits wide, so it can
+// set any count from 0 to 63. These two are the field widths, not limits of the count.
 #define STREAM_MIN_INDEX_BITS 4u
-#define STREAM_MAX_INDEX_BITS 6u // largest count an index-bit code can set besides the initial 8
+#define STREAM_MAX_INDEX_BITS 6u
+#define STREAM_INDEX_CODE_WIDTH_BASE 3u // field width = m + this
+// A new-offset match needs a count from 1 to this; 0 or a larger one only occurs in a damaged stream.
+#define STREAM_MAX_USABLE_INDEX_BITS 31u
+#define STREAM_LITERAL_MIN_WIDTH 7u // literal width = this + w
+#define STREAM_LITERAL_BASE_BITS 8u
+#define STREAM_NIBBLE_BITS 4u
+#define STREAM_RAW_BYTE_BITS 8u
+#define STREAM_SHORT_DISTANCE_BITS 7u
+#define STREAM_SHORT_LENGTH_BITS 2u
 
 // Extra length of a new-offset match. The smallest offsets take the largest bonus, the range after
 // them none; these thresholds are part of the format.
