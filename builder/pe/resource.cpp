@@ -1,0 +1,59 @@
+#include "builder/pe/resource.h"
+
+#include <stdexcept>
+
+namespace pe {
+
+namespace {
+
+constexpr char16_t kHighestAscii = 0x7F;
+constexpr char16_t kFirstPrintable = 0x20;
+constexpr char16_t kLastPrintable = 0x7E;
+
+char16_t UpperAscii(char16_t unit) {
+    return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
+}
+
+} // namespace
+
+ResourceId NamedId(std::string_view ascii) {
+    if (ascii.empty()) {
+        throw std::invalid_argument("a resource name cannot be empty");
+    }
+    std::u16string name;
+    for (const char c : ascii) {
+        const auto unit = static_cast<unsigned char>(c);
+        if (unit > kHighestAscii) {
+            throw std::invalid_argument("resource name \"" + std::string(ascii) +
+                                        "\" is not plain ASCII");
+        }
+        name.push_back(unit);
+    }
+    return name;
+}
+
+ResourceId LookupForm(const ResourceId& id) {
+    const auto* name = std::get_if<std::u16string>(&id);
+    if (name == nullptr) {
+        return id;
+    }
+    std::u16string upper(*name);
+    for (char16_t& unit : upper) {
+        unit = UpperAscii(unit);
+    }
+    return upper;
+}
+
+std::string DescribeId(const ResourceId& id) {
+    if (const auto* number = std::get_if<std::uint16_t>(&id)) {
+        return "#" + std::to_string(*number);
+    }
+    std::string text;
+    for (const char16_t unit : std::get<std::u16string>(id)) {
+        const bool printable = unit >= kFirstPrintable && unit <= kLastPrintable;
+        text.push_back(printable ? static_cast<char>(unit) : '?');
+    }
+    return text;
+}
+
+} // namespace pe

@@ -1,0 +1,46 @@
+#pragma once
+// The resource model shared by the reader and the writer: a flat list of resources, each addressed
+// by type, name and language as the three levels of a PE resource directory are.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace pe {
+
+// One level's key: a numeric id or a name string (UTF-16 code units, as the image stores it).
+using ResourceId = std::variant<std::uint16_t, std::u16string>;
+
+// Predefined numeric resource types that the launcher's own resources use.
+inline constexpr std::uint16_t kTypeIcon = 3;
+inline constexpr std::uint16_t kTypeGroupIcon = 14;
+inline constexpr std::uint16_t kTypeVersion = 16;
+inline constexpr std::uint16_t kTypeManifest = 24;
+
+// The language of an entry that is meant for every language.
+inline constexpr std::uint16_t kLanguageNeutral = 0;
+
+struct Resource {
+    ResourceId type;
+    ResourceId name;
+    ResourceId language = kLanguageNeutral;
+    std::uint32_t codePage = 0;
+    std::vector<std::uint8_t> data;
+
+    friend bool operator==(const Resource&, const Resource&) = default;
+};
+
+// A name id from 8-bit text, one code unit per byte. Throws std::invalid_argument for text that
+// is empty or holds a byte above 0x7F, so that no name depends on a code page.
+ResourceId NamedId(std::string_view ascii);
+
+// The id as Windows looks it up: ASCII letters of a name in upper case, ids unchanged. The
+// loader upper-cases the name it is asked for, so only upper-case names can be found.
+ResourceId LookupForm(const ResourceId& id);
+
+// Printable form for listings and messages: "#14" for an id, the name itself for a string, with
+// '?' for each code unit outside printable ASCII.
+std::string DescribeId(const ResourceId& id);
+
+} // namespace pe
