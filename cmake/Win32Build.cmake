@@ -2,6 +2,7 @@
 enable_language(RC)
 set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "Debian's googletest sources")
 set(SETUP_PACK "" CACHE FILEPATH "The native setup-pack tool, for making test setup images")
+set(TEST_BLOCK_TOOL "" CACHE FILEPATH "The native make-test-block tool, for test payload blocks")
 
 # Test programs carry their runtime inside, so that Wine needs no mingw DLLs beside them.
 set(CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS} -static")
@@ -18,6 +19,7 @@ set(LAUNCHER_COMPILE_OPTIONS
 
 include(${CMAKE_CURRENT_LIST_DIR}/Launcher.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/WineTests.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/SetupImages.cmake)
 add_subdirectory(platform)
 add_subdirectory(pack)
 add_subdirectory(services)

@@ -10,14 +10,17 @@ ExternalProject_Add(win32
         -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-i686.cmake
         -DCMAKE_BUILD_TYPE=Release
         $<$<TARGET_EXISTS:setup-pack>:-DSETUP_PACK=$<TARGET_FILE:setup-pack>>
+        $<$<TARGET_EXISTS:make-test-block>:-DTEST_BLOCK_TOOL=$<TARGET_FILE:make-test-block>>
         -DGOOGLETEST_SOURCE_DIR=${GOOGLETEST_SOURCE_DIR}
         -DWINE_PREFIX_DIR=${CMAKE_BINARY_DIR}/wine
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     USES_TERMINAL_BUILD ON)
-if(TARGET setup-pack)
-    add_dependencies(win32 setup-pack)
-endif()
+foreach(tool IN ITEMS setup-pack make-test-block)
+    if(TARGET ${tool})
+        add_dependencies(win32 ${tool})
+    endif()
+endforeach()
 
 file(WRITE ${CMAKE_BINARY_DIR}/win32-tests.cmake "subdirs(\"${WIN32_BINARY_DIR}\")\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/win32-tests.cmake)

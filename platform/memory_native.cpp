@@ -5,7 +5,9 @@
 
 static int g_failuresLeft = 0;
 
-void FailNextAllocations(int count) { g_failuresLeft = count; }
+void FailNextAllocations(int count) {
+    g_failuresLeft = count;
+}
 
 void* AllocateZeroed(u32 size) {
     if (g_failuresLeft > 0) {
@@ -16,4 +18,6 @@ void* AllocateZeroed(u32 size) {
     return std::calloc(size == 0 ? 1 : size, 1);
 }
 
-void ReleaseZeroed(void* block) { std::free(block); }
+void ReleaseZeroed(void* block) {
+    std::free(block);
+}

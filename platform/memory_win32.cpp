@@ -1,7 +1,9 @@
 #include "platform/memory.h"
 #include "platform/win32.h"
 
-void* AllocateZeroed(u32 size) { return GlobalAlloc(GPTR, size); }
+void* AllocateZeroed(u32 size) {
+    return GlobalAlloc(GPTR, size);
+}
 
 void ReleaseZeroed(void* block) {
     if (block != 0)

@@ -15,4 +15,6 @@ void RecordProgramDirectory(const char* modulePath) {
     g_programDirectory[keep] = 0;
 }
 
-const char* ProgramDirectory() { return g_programDirectory; }
+const char* ProgramDirectory() {
+    return g_programDirectory;
+}

@@ -44,7 +44,9 @@ static void FormatUnsigned(u32 value, u32 base, char* out) {
     out[n] = 0;
 }
 
-void FormatHex(u32 value, char out[HEX_TEXT_SIZE]) { FormatUnsigned(value, 16, out); }
+void FormatHex(u32 value, char out[HEX_TEXT_SIZE]) {
+    FormatUnsigned(value, 16, out);
+}
 
 void FormatDecimal(i32 value, char out[DECIMAL_TEXT_SIZE]) {
     if (value < 0) {

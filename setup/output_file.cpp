@@ -10,4 +10,6 @@ void WriteOutputFile(OutputFile* file, const void* bytes, u32 count) {
     WriteFile(file->handle, bytes, count, &written, 0);
 }
 
-void CloseOutputFile(OutputFile* file) { CloseHandle(file->handle); }
+void CloseOutputFile(OutputFile* file) {
+    CloseHandle(file->handle);
+}

@@ -20,4 +20,6 @@ int LoadPayloadResource(const char* name, PayloadResource* resource) {
     return 1;
 }
 
-void ReleasePayloadResource(HGLOBAL handle) { FreeResource(handle); }
+void ReleasePayloadResource(HGLOBAL handle) {
+    FreeResource(handle);
+}

@@ -10,6 +10,6 @@
 void CreateWorkDirectory(char workDirectory[WORK_DIRECTORY_SIZE]);
 
 // Turns the unique temporary file at name into a directory of the same name that this call creates
-// itself. 0 when the file cannot be deleted or the directory cannot be created (for instance because
-// something else already stands under that name).
+// itself. 0 when the file cannot be deleted or the directory cannot be created (for instance
+// because something else already stands under that name).
 int ReplaceFileWithDirectory(const char* name);

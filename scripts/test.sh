@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Every test: installs what it needs, builds both trees (native with sanitizers and fuzzers, Win32
+# with the cross compiler), makes the Wine prefix, and runs the native, fuzz and Wine tests in one
+# ctest run.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${BUILD_DIR:-$root/build/test}
+jobs=$(nproc)
+
+bash "$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSANITIZE=ON -DFUZZ=ON
+cmake --build "$build" -j"$jobs"
+
+bash "$root/scripts/wine-prefix.sh" "$build/wine"
+trap 'WINEPREFIX="$build/wine" wineserver -k >/dev/null 2>&1 || true' EXIT
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900

@@ -1,0 +1,114 @@
+// The work directory: where it is made, what it is named, who may write into it, and that a name
+// already taken by a directory or link is never used.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "setup/work_directory.h"
+#include "tests/support/setup_run.h"
+
+namespace {
+
+std::string Scratch() {
+    return TestDirectoryFromEnvironment("SETUP_TEST_SCRATCH");
+}
+
+// Points the process's temporary path at dir for one test.
+void UseTempDirectory(const std::string& dir) {
+    SetEnvironmentVariableA("TMP", dir.c_str());
+    SetEnvironmentVariableA("TEMP", dir.c_str());
+}
+
+bool IsDirectory(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST(WorkDirectory, IsAFreshDirectoryUnderTheTemporaryPathNamedWithThePrefix) {
+    std::string temp = FreshDirectory(Scratch(), "work-temp");
+    UseTempDirectory(temp);
+    char first[WORK_DIRECTORY_SIZE];
+    char second[WORK_DIRECTORY_SIZE];
+    CreateWorkDirectory(first);
+    CreateWorkDirectory(second);
+
+    std::string path = first;
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.back(), '\\');
+    ASSERT_EQ(path.rfind(temp, 0), 0u) << path << " is not under " << temp;
+    std::string name = path.substr(temp.size(), path.size() - temp.size() - 1);
+    EXPECT_EQ(name.rfind("~ST", 0), 0u) << name;
+    EXPECT_EQ(name.find('\\'), std::string::npos);
+    EXPECT_TRUE(IsDirectory(path));
+    EXPECT_NE(path, std::string(second));
+    // Only the two directories are left: the unique-name files were turned into them.
+    EXPECT_EQ(ListDirectory(temp).size(), 2u);
+    DeleteTree(temp);
+}
+
+TEST(WorkDirectory, IsEmptyWhenTheTemporaryPathDoesNotExist) {
+    std::string missing = Scratch() + "no-such-temp\\";
+    DeleteTree(missing);
+    UseTempDirectory(missing);
+    char path[WORK_DIRECTORY_SIZE];
+    CreateWorkDirectory(path);
+    EXPECT_STREQ(path, "");
+    EXPECT_EQ(GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(WorkDirectory, ReplacesTheUniqueFileWithADirectory) {
+    std::string dir = FreshDirectory(Scratch(), "replace-file");
+    std::string name = dir + "~ST1234.tmp";
+    WriteBytes(name, "");
+    EXPECT_EQ(ReplaceFileWithDirectory(name.c_str()), 1);
+    EXPECT_TRUE(IsDirectory(name));
+    DeleteTree(dir);
+}
+
+// Something planted under the name between the delete and the create must not be adopted.
+TEST(WorkDirectory, RefusesANameUnderWhichADirectoryAlreadyExists) {
+    std::string dir = FreshDirectory(Scratch(), "replace-taken");
+    std::string name = dir + "~ST5678.tmp";
+    CreateDirectoryA(name.c_str(), nullptr);
+    WriteBytes(name + "\\planted.dll", "planted");
+    EXPECT_EQ(ReplaceFileWithDirectory(name.c_str()), 0);
+    EXPECT_EQ(ListDirectory(name), std::vector<std::string>{"planted.dll"});
+    DeleteTree(dir);
+}
+
+TEST(WorkDirectory, RefusesANameUnderWhichALinkAlreadyExists) {
+    // Made by the test fixture from the Linux side: a symbolic link to a directory elsewhere,
+    // which Wine shows as a directory reparse point, as a junction would be on Windows.
+    std::string link = TestDirectoryFromEnvironment("SETUP_TEST_LINKS") + "taken-by-link";
+    ASSERT_NE(GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    EXPECT_EQ(ReplaceFileWithDirectory(link.c_str()), 0);
+    EXPECT_NE(GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+}
+
+TEST(WorkDirectory, CarriesAProtectedAclWhereTheFileSystemKeepsOne) {
+    std::string temp = FreshDirectory(Scratch(), "work-acl");
+    UseTempDirectory(temp);
+    char path[WORK_DIRECTORY_SIZE];
+    CreateWorkDirectory(path);
+    ASSERT_STRNE(path, "");
+
+    alignas(8) char buffer[4096];
+    DWORD needed = 0;
+    ASSERT_TRUE(GetFileSecurityA(path, DACL_SECURITY_INFORMATION, buffer, sizeof buffer, &needed));
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(GetSecurityDescriptorControl(buffer, &control, &revision));
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL acl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(buffer, &present, &acl, &defaulted));
+    if (!present || acl == nullptr)
+        GTEST_SKIP() << "this file system keeps no access control list";
+    EXPECT_NE(control & SE_DACL_PROTECTED, 0) << "control " << control;
+    EXPECT_EQ(acl->AceCount, 3);
+    DeleteTree(temp);
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+#include "tests/support/setup_run.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/file_checksum.h"
+
+std::string TestDirectoryFromEnvironment(const char* variable) {
+    const char* value = std::getenv(variable);
+    EXPECT_NE(value, nullptr) << variable << " is not set";
+    std::string directory = value ? value : "";
+    if (!directory.empty() && directory.back() != '\\')
+        directory += '\\';
+    return directory;
+}
+
+std::string FreshDirectory(const std::string& scratchRoot, const std::string& name) {
+    std::string path = scratchRoot + name;
+    DeleteTree(path);
+    CreateDirectoryA(scratchRoot.c_str(), nullptr);
+    CreateDirectoryA(path.c_str(), nullptr);
+    return path + "\\";
+}
+
+static bool IsOverridden(const std::string& entry,
+                         const std::map<std::string, std::string>& variables) {
+    std::string name = entry.substr(0, entry.find('='));
+    for (auto& c : name)
+        c = (char)toupper((unsigned char)c);
+    if (name == "TEMP" || name == "TMP")
+        return true;
+    for (const auto& [key, value] : variables) {
+        std::string upper = key;
+        for (auto& c : upper)
+            c = (char)toupper((unsigned char)c);
+        if (upper == name)
+            return true;
+    }
+    return false;
+}
+
+static std::string EnvironmentBlock(const std::string& tempDirectory,
+                                    const std::map<std::string, std::string>& variables) {
+    std::string block;
+    char* own = GetEnvironmentStringsA();
+    for (const char* p = own; *p != 0; p += std::strlen(p) + 1) {
+        std::string entry = p;
+        if (entry[0] != '=' && !IsOverridden(entry, variables))
+            block += entry + '\0';
+    }
+    FreeEnvironmentStringsA(own);
+    block += "TEMP=" + tempDirectory + '\0';
+    block += "TMP=" + tempDirectory + '\0';
+    for (const auto& [key, value] : variables)
+        block += key + "=" + value + '\0';
+    block += '\0';
+    return block;
+}
+
+SetupRun RunSetupImage(const std::string& image, const std::string& tempDirectory,
+                       const std::map<std::string, std::string>& variables,
+                       const std::string& commandTail, unsigned long timeoutMs) {
+    SetupRun run;
+    std::string environment = EnvironmentBlock(tempDirectory, variables);
+    std::string command = "\"" + image + "\"" + (commandTail.empty() ? "" : " " + commandTail);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    DWORD began = GetTickCount();
+    if (!CreateProcessA(image.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                        environment.data(), nullptr, &startup, &process))
+        return run;
+    run.started = true;
+    if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 99);
+        ADD_FAILURE() << image << " did not end within " << timeoutMs << " ms";
+    }
+    run.milliseconds = GetTickCount() - began;
+    GetExitCodeProcess(process.hProcess, &run.exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return run;
+}
+
+InstallerReport ReadInstallerReport(const std::string& path) {
+    InstallerReport report;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        report.found = true;
+        std::istringstream fields(line);
+        std::string kind;
+        fields >> kind;
+        if (kind == "cwd" || kind == "cmdline") {
+            std::string rest = line.size() > kind.size() + 1 ? line.substr(kind.size() + 1) : "";
+            (kind == "cwd" ? report.cwd : report.cmdline) = rest;
+        } else if (kind == "file") {
+            std::string name;
+            uint64_t size;
+            std::string crc;
+            fields >> name >> size >> crc;
+            report.files[name] = {size, (uint32_t)std::stoul(crc, nullptr, 16)};
+        } else if (kind == "dir") {
+            std::string name;
+            fields >> name;
+            report.dirs.push_back(name);
+        }
+    }
+    return report;
+}
+
+std::vector<std::string> ListDirectory(const std::string& directory) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA entry;
+    std::string pattern = directory + (directory.back() == '\\' ? "*" : "\\*");
+    HANDLE search = FindFirstFileA(pattern.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::string name = entry.cFileName;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return names;
+}
+
+static void SnapshotInto(const std::string& root, const std::string& relative, TreeSnapshot& out) {
+    std::string base = root + (root.back() == '\\' ? "" : "\\") + relative;
+    for (const std::string& name : ListDirectory(base)) {
+        std::string rel = relative + name;
+        std::string full = base + name;
+        TreeEntry entry;
+        entry.attributes = GetFileAttributesA(full.c_str());
+        entry.directory = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (entry.directory) {
+            out[rel] = entry;
+            SnapshotInto(root, rel + "\\", out);
+            continue;
+        }
+        FileChecksum sum = ChecksumFile(full);
+        entry.size = sum.size;
+        entry.crc32 = sum.crc32;
+        out[rel] = entry;
+    }
+}
+
+TreeSnapshot SnapshotTree(const std::string& root) {
+    TreeSnapshot snapshot;
+    SnapshotInto(root, "", snapshot);
+    return snapshot;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+void DeleteTree(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    bool isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        DeleteFileA(path.c_str());
+        return;
+    }
+    if (!isLink) {
+        for (const std::string& name : ListDirectory(path))
+            DeleteTree(path + (path.back() == '\\' ? "" : "\\") + name);
+    }
+    RemoveDirectoryA(path.c_str());
+}

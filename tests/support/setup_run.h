@@ -1,0 +1,56 @@
+#pragma once
+// Running a setup image the way a user would, but with a temporary directory of the test's own,
+// and reading back what the test installer reported.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct SetupRun {
+    bool started = false;
+    unsigned long exitCode = 0;
+    unsigned long milliseconds = 0; // from process start to its end
+};
+
+struct InstallerReport {
+    bool found = false;
+    std::string cwd;
+    std::string cmdline;
+    std::map<std::string, std::pair<uint64_t, uint32_t>> files; // name -> size, CRC-32
+    std::vector<std::string> dirs;
+};
+
+struct TreeEntry {
+    bool directory = false;
+    uint64_t size = 0;
+    uint32_t crc32 = 0;
+    unsigned long attributes = 0;
+    bool operator==(const TreeEntry&) const = default;
+};
+using TreeSnapshot = std::map<std::string, TreeEntry>; // relative path -> entry
+
+// The environment variable that names a directory the test program was given, with its trailing
+// backslash; fails the calling test when it is missing.
+std::string TestDirectoryFromEnvironment(const char* variable);
+
+// A fresh, empty directory scratchRoot\name\ (removed first if it exists).
+std::string FreshDirectory(const std::string& scratchRoot, const std::string& name);
+
+// Starts image with commandTail after its name, TEMP and TMP set to tempDirectory, the other
+// variables as given plus this process's own; waits up to timeoutMs for it to end.
+SetupRun RunSetupImage(const std::string& image, const std::string& tempDirectory,
+                       const std::map<std::string, std::string>& variables,
+                       const std::string& commandTail = "", unsigned long timeoutMs = 120000);
+
+InstallerReport ReadInstallerReport(const std::string& path);
+
+// Every file and directory below root (not root itself), recursively.
+TreeSnapshot SnapshotTree(const std::string& root);
+
+// Names (not paths) directly inside directory, "." and ".." left out.
+std::vector<std::string> ListDirectory(const std::string& directory);
+
+void WriteBytes(const std::string& path, const std::string& bytes);
+
+// Deletes a tree made by a test, clearing read-only attributes on the way.
+void DeleteTree(const std::string& path);

@@ -1,0 +1,145 @@
+// Stands in for a real installer in end-to-end runs. It reports what it finds where the launcher
+// started it, optionally misbehaves the way real installers do, and exits with a chosen code.
+//
+// Environment:
+//   SETUP_TEST_REPORT     file to write the report to (lines "cwd ...", "cmdline ...",
+//                         "file NAME SIZE CRC32", "dir NAME")
+//   SETUP_TEST_EXIT_CODE  exit code (default 0)
+//   SETUP_TEST_ACTIONS    comma-separated: hold-open (a child keeps Install.exe open ~3 s after
+//                         this process ends), delete-self, truncate-self, make-tree (read-only
+//                         files in nested directories), link-decoy=DIR (a symbolic link "decoy" to
+//                         DIR)
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/file_checksum.h"
+
+static std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+static std::string CurrentDirectory() {
+    char buffer[MAX_PATH];
+    DWORD n = GetCurrentDirectoryA(MAX_PATH, buffer);
+    return std::string(buffer, n);
+}
+
+static void WriteReport(const std::string& path) {
+    std::vector<std::string> lines;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA("*", &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = entry.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                lines.push_back("dir " + name);
+                continue;
+            }
+            FileChecksum sum = ChecksumFile(name);
+            char line[400];
+            std::snprintf(line, sizeof line, "file %s %lu %08lX", name.c_str(),
+                          (unsigned long)sum.size, (unsigned long)sum.crc32);
+            lines.push_back(line);
+        } while (FindNextFileA(search, &entry));
+        FindClose(search);
+    }
+    std::sort(lines.begin(), lines.end());
+    FILE* out = std::fopen(path.c_str(), "w");
+    if (out == nullptr)
+        return;
+    std::fprintf(out, "cwd %s\ncmdline %s\n", CurrentDirectory().c_str(), GetCommandLineA());
+    for (const std::string& line : lines)
+        std::fprintf(out, "%s\n", line.c_str());
+    std::fclose(out);
+}
+
+// A child of this program that holds Install.exe open, without sharing, for a few seconds.
+static void StartHolder() {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string command = std::string("\"") + self + "\" --hold-open";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    SetEnvironmentVariableA("SETUP_TEST_REPORT", nullptr);
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    Sleep(300); // let the child open the file before this process ends
+}
+
+static int HoldOpen() {
+    HANDLE file = CreateFileA("Install.exe", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    Sleep(3000);
+    CloseHandle(file);
+    return 0;
+}
+
+// A running executable cannot be deleted or truncated, but it can be renamed away.
+static void MoveSelfAway(bool leaveEmptyFile) {
+    MoveFileA("Install.exe", "moved-installer.bin");
+    if (leaveEmptyFile)
+        CloseHandle(CreateFileA("Install.exe", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+static void WriteSmallFile(const char* path, DWORD attributes) {
+    HANDLE file =
+        CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written;
+    WriteFile(file, "data", 4, &written, nullptr);
+    CloseHandle(file);
+    SetFileAttributesA(path, attributes);
+}
+
+static void MakeTree() {
+    CreateDirectoryA("tree", nullptr);
+    CreateDirectoryA("tree\\inner", nullptr);
+    CreateDirectoryA("tree\\inner\\deepest", nullptr);
+    WriteSmallFile("tree\\readonly.txt", FILE_ATTRIBUTE_READONLY);
+    WriteSmallFile("tree\\inner\\hidden.dat", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    WriteSmallFile("tree\\inner\\deepest\\readonly.bin", FILE_ATTRIBUTE_READONLY);
+    WriteSmallFile("readonly-top.txt", FILE_ATTRIBUTE_READONLY);
+}
+
+static void RunActions(const std::string& actions) {
+    size_t start = 0;
+    while (start <= actions.size()) {
+        size_t end = actions.find(',', start);
+        std::string action = actions.substr(start, end == std::string::npos ? end : end - start);
+        if (action == "hold-open")
+            StartHolder();
+        else if (action == "delete-self")
+            MoveSelfAway(false);
+        else if (action == "truncate-self")
+            MoveSelfAway(true);
+        else if (action == "make-tree")
+            MakeTree();
+        else if (action.rfind("link-decoy=", 0) == 0)
+            CreateSymbolicLinkA("decoy", action.substr(11).c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+}
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--hold-open")
+        return HoldOpen();
+    std::string report = Env("SETUP_TEST_REPORT");
+    if (!report.empty())
+        WriteReport(report);
+    RunActions(Env("SETUP_TEST_ACTIONS"));
+    return std::atoi(Env("SETUP_TEST_EXIT_CODE").c_str());
+}

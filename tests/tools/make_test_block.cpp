@@ -1,0 +1,74 @@
+// Writes a packed block for test setup images, optionally damaged in one chosen way, so that the
+// Win32 tests can check how the launcher treats each kind of fault.
+//
+// make-test-block stored|compressed [DAMAGE] IN OUT
+//   DAMAGE: flip-packed-byte | flip-crc | bad-signature | bad-stream-checksum
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "builder/encoder/block_writer.h"
+#include "pack/crc32.h"
+#include "pack/format.h"
+
+using Bytes = std::vector<uint8_t>;
+
+static Bytes ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+static void WriteAll(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+static void StoreLe32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; i++)
+        p[i] = (uint8_t)(v >> (8 * i));
+}
+
+static void RefreshCrc(Bytes& block) {
+    uint32_t packed = ReadLe32(block.data() + BLOCK_PACKED_SIZE_OFFSET);
+    StoreLe32(block.data() + BLOCK_CRC_OFFSET, Crc32(block.data() + BLOCK_HEADER_SIZE, packed));
+}
+
+static void Damage(Bytes& block, const std::string& how) {
+    if (how == "flip-packed-byte")
+        block[BLOCK_HEADER_SIZE + (block.size() - BLOCK_HEADER_SIZE) / 2] ^= 0x01;
+    else if (how == "flip-crc")
+        block[BLOCK_CRC_OFFSET] ^= 0x80;
+    else if (how == "bad-signature")
+        block[0] = 'P';
+    else if (how == "bad-stream-checksum") {
+        block[BLOCK_HEADER_SIZE + STREAM_CHECKSUM_OFFSET] ^= 0x01;
+        RefreshCrc(block); // only the stream's own checksum is wrong
+    } else
+        throw std::runtime_error("unknown damage " + how);
+}
+
+int main(int argc, char** argv) {
+    try {
+        if (argc != 4 && argc != 5)
+            throw std::runtime_error("usage: make-test-block stored|compressed [DAMAGE] IN OUT");
+        std::string kind = argv[1];
+        InitCrc32Table();
+        Bytes content = ReadAll(argv[argc - 2]);
+        Bytes block = MakeTestBlock(content, kind);
+        if (argc == 5)
+            Damage(block, argv[2]);
+        WriteAll(argv[argc - 1], block);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make-test-block: %s\n", e.what());
+        return 1;
+    }
+}
