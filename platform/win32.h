@@ -7,5 +7,7 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <shellapi.h>
 #include <windows.h>
+
+// The shell header builds on the types of the one above.
+#include <shellapi.h>

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/private_security.h"
 #include "setup/work_directory.h"
 #include "tests/support/setup_run.h"
 
@@ -19,6 +20,27 @@ std::string Scratch() {
 void UseTempDirectory(const std::string& dir) {
     SetEnvironmentVariableA("TMP", dir.c_str());
     SetEnvironmentVariableA("TEMP", dir.c_str());
+}
+
+PACL Dacl(PSECURITY_DESCRIPTOR descriptor) {
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL acl = nullptr;
+    if (!GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted) || !present)
+        return nullptr;
+    return acl;
+}
+
+SECURITY_DESCRIPTOR_CONTROL ReadControl(const std::string& path) {
+    alignas(8) static char buffer[4096];
+    DWORD needed = 0;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (!GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, buffer, sizeof buffer,
+                          &needed) ||
+        !GetSecurityDescriptorControl(buffer, &control, &revision))
+        return 0;
+    return control;
 }
 
 bool IsDirectory(const std::string& path) {
@@ -87,27 +109,43 @@ TEST(WorkDirectory, RefusesANameUnderWhichALinkAlreadyExists) {
     EXPECT_NE(GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
 }
 
+// The descriptor the launcher hands to CreateDirectoryA: protected, three full-control entries
+// that pass on to what is created inside.
+TEST(WorkDirectory, SecurityGrantsOnlyTheUserSystemAndAdministrators) {
+    SECURITY_ATTRIBUTES attributes;
+    ASSERT_EQ(MakePrivateSecurity(&attributes), 1);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(GetSecurityDescriptorControl(attributes.lpSecurityDescriptor, &control, &revision));
+    EXPECT_NE(control & SE_DACL_PROTECTED, 0);
+    PACL acl = Dacl(attributes.lpSecurityDescriptor);
+    ASSERT_NE(acl, nullptr);
+    ASSERT_EQ(acl->AceCount, 3);
+    for (DWORD i = 0; i < acl->AceCount; i++) {
+        ACCESS_ALLOWED_ACE* ace = nullptr;
+        ASSERT_TRUE(GetAce(acl, i, (void**)&ace));
+        EXPECT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+        EXPECT_EQ(ace->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+        EXPECT_EQ(ace->Mask, (DWORD)FILE_ALL_ACCESS);
+    }
+}
+
+// Read back from the file system, where it keeps what it was given: a directory created here with
+// the same descriptor shows whether it does.
 TEST(WorkDirectory, CarriesAProtectedAclWhereTheFileSystemKeepsOne) {
     std::string temp = FreshDirectory(Scratch(), "work-acl");
+    SECURITY_ATTRIBUTES attributes;
+    ASSERT_EQ(MakePrivateSecurity(&attributes), 1);
+    std::string probe = temp + "probe";
+    ASSERT_TRUE(CreateDirectoryA(probe.c_str(), &attributes));
+    if ((ReadControl(probe) & SE_DACL_PROTECTED) == 0)
+        GTEST_SKIP() << "this file system does not keep the access control list it is given";
+
     UseTempDirectory(temp);
     char path[WORK_DIRECTORY_SIZE];
     CreateWorkDirectory(path);
     ASSERT_STRNE(path, "");
-
-    alignas(8) char buffer[4096];
-    DWORD needed = 0;
-    ASSERT_TRUE(GetFileSecurityA(path, DACL_SECURITY_INFORMATION, buffer, sizeof buffer, &needed));
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    ASSERT_TRUE(GetSecurityDescriptorControl(buffer, &control, &revision));
-    BOOL present = FALSE;
-    BOOL defaulted = FALSE;
-    PACL acl = nullptr;
-    ASSERT_TRUE(GetSecurityDescriptorDacl(buffer, &present, &acl, &defaulted));
-    if (!present || acl == nullptr)
-        GTEST_SKIP() << "this file system keeps no access control list";
-    EXPECT_NE(control & SE_DACL_PROTECTED, 0) << "control " << control;
-    EXPECT_EQ(acl->AceCount, 3);
+    EXPECT_NE(ReadControl(path) & SE_DACL_PROTECTED, 0);
     DeleteTree(temp);
 }
 
