@@ -1,0 +1,113 @@
+#include "builder/cli/command_line.h"
+
+#include <string>
+
+#include "builder/cli/messages.h"
+#include "builder/encoder/encoder.h"
+
+namespace setup_pack {
+
+namespace {
+
+constexpr const char* kExitCodeHelp =
+    "Exit codes:\n"
+    "  0  success\n"
+    "  1  the payload has faults: a damaged block, or a resource the launcher never extracts\n"
+    "  2  the command line could not be understood\n"
+    "  3  an input or output error: a missing or unreadable file, a stub that is not a PE32\n"
+    "     launcher, an input too large for the format's 32-bit sizes, an existing file in the\n"
+    "     way of extract without --force, or an output that cannot be written";
+
+CLI::App* AddCommand(CLI::App& app, const char* name, const char* description) {
+    CLI::App* command = app.add_subcommand(name, description);
+    command->footer(kExitCodeHelp);
+    return command;
+}
+
+void DeclareBuild(CLI::App& app, CommandLine& line) {
+    BuildOptions& o = line.build;
+    o.level = encoder::kDefaultLevel;
+    CLI::App* c = line.buildCommand = AddCommand(
+        app, "build",
+        "Write a setup executable: a copy of the launcher stub with the payload as its MYRES "
+        "resources. The four named files become packed blocks (compressed unless --store); each "
+        "--pack file becomes a numbered pack (PACK1, PACK2, ..., numbered in hexadecimal) that "
+        "the launcher writes unchanged as the files 1, 2, .... The same inputs always give the "
+        "same bytes. The output appears only once complete.");
+    c->add_option("--stub", o.stub,
+                  "The launcher to copy (default: setup.exe beside this tool, then "
+                  "../share/setup-pack/setup.exe)");
+    c->add_option("--logo", o.logo, "Becomes logo.bmp");
+    c->add_option("--install", o.install, "The installer the launcher starts, Install.exe")
+        ->required();
+    c->add_option("--settings", o.settings, "Becomes Settings");
+    c->add_option("--uninstall", o.uninstall, "Becomes UnInstall.exe");
+    c->add_option("--pack", o.packs, "A numbered pack; repeat it, in order, for each one");
+    c->add_option("-o,--output", o.output, "The setup executable to write")->required();
+    CLI::Option* level =
+        c->add_option("--level", o.level, "Compression: 1 is the fastest, 9 the smallest")
+            ->check(CLI::Range(encoder::kMinLevel, encoder::kMaxLevel))
+            ->capture_default_str();
+    c->add_flag("--store", o.store, "Store the named files without compression")->excludes(level);
+}
+
+void DeclareList(CLI::App& app, CommandLine& line) {
+    CLI::App* c = line.listCommand = AddCommand(
+        app, "list",
+        "Show every payload resource of a setup executable: the file the launcher writes from it, "
+        "stored or compressed, packed and unpacked size, ratio, and whether its CRC-32 and stream "
+        "checksum hold. Exits 0 whenever the file can be read; verify judges the faults.");
+    c->add_option("SETUP", line.list.setup, "The setup executable")->required();
+    c->add_flag("--json", line.list.json, "Print JSON for programs instead of a table");
+}
+
+void DeclareVerify(CLI::App& app, CommandLine& line) {
+    CLI::App* c = line.verifyCommand = AddCommand(
+        app, "verify",
+        "Check a setup executable: every packed block's CRC-32, a full decode of each compressed "
+        "block to exactly its unpacked size with its stream checksum, the installer block "
+        "present, and numbered packs without a gap (the launcher stops at the first missing "
+        "number). Prints one message per fault and exits 1 if there is any.");
+    c->add_option("SETUP", line.verify.setup, "The setup executable")->required();
+}
+
+void DeclareExtract(CLI::App& app, CommandLine& line) {
+    ExtractOptions& o = line.extract;
+    CLI::App* c = line.extractCommand = AddCommand(
+        app, "extract",
+        "Write the files the launcher would write, under the same names, into DIR (made if "
+        "needed), without running anything. Numbered packs are written up to the first missing "
+        "number, as the launcher does. A damaged block is reported and its file is not written; "
+        "the other files still are, and the exit code is 1. Existing files are left alone, and "
+        "nothing is written, unless --force is given.");
+    c->add_option("SETUP", o.setup, "The setup executable")->required();
+    c->add_option("DIR", o.directory, "Where to write the files")->required();
+    c->add_flag("--force", o.force, "Replace files that already exist");
+}
+
+} // namespace
+
+void DeclareCommandLine(CLI::App& app, CommandLine& line) {
+    app.name(std::string(kToolName));
+    app.description("Builds self-extracting setup executables for 32-bit Windows from the launcher "
+                    "stub and the payload files, and lists, verifies and extracts built ones.");
+    app.footer(kExitCodeHelp);
+    app.set_version_flag("--version", std::string(kToolName) + " " + SETUP_PACK_VERSION);
+    app.require_subcommand(1);
+    DeclareBuild(app, line);
+    DeclareList(app, line);
+    DeclareVerify(app, line);
+    DeclareExtract(app, line);
+}
+
+int RunChosenCommand(const CommandLine& line) {
+    if (line.buildCommand->parsed())
+        return RunBuild(line.build);
+    if (line.listCommand->parsed())
+        return RunList(line.list);
+    if (line.verifyCommand->parsed())
+        return RunVerify(line.verify);
+    return RunExtract(line.extract);
+}
+
+} // namespace setup_pack

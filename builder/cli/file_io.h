@@ -1,0 +1,21 @@
+#pragma once
+// Whole-file reads and writes. Writes never leave a partial or half-replaced file behind: the bytes
+// go to a temporary file beside the target, which is renamed into place only once complete.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+namespace setup_pack {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The whole content of a regular file. Throws ToolError naming the file when it is missing, not a
+// regular file, unreadable, or larger than sizeLimit bytes (checked before anything is read).
+Bytes ReadWholeFile(const std::filesystem::path& path, std::uintmax_t sizeLimit);
+
+// Replaces (or creates) path with exactly these bytes. Throws ToolError naming the file on failure,
+// after removing the temporary file.
+void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+} // namespace setup_pack

@@ -1,0 +1,138 @@
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "builder/cli/commands.h"
+#include "builder/cli/exit_codes.h"
+#include "builder/cli/setup_image.h"
+
+namespace setup_pack {
+
+namespace {
+
+// One line of the listing, in words shared by the table and the JSON form.
+struct ListRow {
+    std::string name;
+    std::string file; // empty when the launcher writes nothing for it
+    std::string kind; // "stored", "compressed", "verbatim" or "damaged"
+    std::uint32_t resourceSize = 0;
+    std::uint32_t packedSize = 0;
+    std::uint32_t unpackedSize = 0;
+    std::optional<bool> crcHolds;        // blocks only
+    std::optional<std::string> checksum; // compressed blocks only
+};
+
+std::string StreamCheckWord(StreamCheck check) {
+    switch (check) {
+    case StreamCheck::Holds:
+        return "ok";
+    case StreamCheck::Mismatch:
+        return "mismatch";
+    case StreamCheck::Unchecked:
+        return "none";
+    case StreamCheck::Broken:
+        return "broken";
+    case StreamCheck::NotApplicable:
+        break;
+    }
+    return "";
+}
+
+void DescribeBlock(const BlockInspection& block, ListRow& row) {
+    if (!block.headerReadable) {
+        row.kind = "damaged";
+        return;
+    }
+    row.kind = block.kind == BlockKind::Stored ? "stored" : "compressed";
+    row.packedSize = block.packedSize;
+    row.unpackedSize = block.unpackedSize;
+    row.crcHolds = block.crcHolds;
+    if (block.stream != StreamCheck::NotApplicable)
+        row.checksum = StreamCheckWord(block.stream);
+}
+
+ListRow DescribeEntry(const PayloadSurvey& survey, const PayloadEntry& entry) {
+    ListRow row;
+    row.name = entry.name;
+    row.file = entry.fileName;
+    row.resourceSize = std::uint32_t(EntryData(survey, entry).size());
+    if (entry.block) {
+        DescribeBlock(*entry.block, row);
+        return row;
+    }
+    row.kind = "verbatim";
+    row.packedSize = row.unpackedSize = row.resourceSize;
+    return row;
+}
+
+std::optional<double> Ratio(const ListRow& row) {
+    if (row.kind == "damaged" || row.unpackedSize == 0)
+        return std::nullopt;
+    return double(row.packedSize) / double(row.unpackedSize);
+}
+
+std::string RatioText(const ListRow& row) {
+    std::optional<double> ratio = Ratio(row);
+    if (!ratio)
+        return "-";
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f%%", *ratio * 100);
+    return text;
+}
+
+void PrintTable(const std::vector<ListRow>& rows) {
+    const char* format = "%-10s %-15s %-10s %10s %10s %7s %-6s %-8s\n";
+    std::printf(format, "NAME", "FILE", "KIND", "PACKED", "UNPACKED", "RATIO", "CRC-32",
+                "CHECKSUM");
+    for (const ListRow& row : rows) {
+        bool sized = row.kind != "damaged";
+        std::string crc = row.crcHolds ? (*row.crcHolds ? "ok" : "BAD") : "-";
+        std::printf(format, row.name.c_str(), row.file.empty() ? "(never)" : row.file.c_str(),
+                    row.kind.c_str(), sized ? std::to_string(row.packedSize).c_str() : "-",
+                    sized ? std::to_string(row.unpackedSize).c_str() : "-", RatioText(row).c_str(),
+                    crc.c_str(), row.checksum.value_or("-").c_str());
+    }
+}
+
+nlohmann::json RowJson(const ListRow& row) {
+    nlohmann::json item = {{"name", row.name},
+                           {"kind", row.kind},
+                           {"extracted", !row.file.empty()},
+                           {"resource_size", row.resourceSize},
+                           {"packed_size", row.packedSize},
+                           {"unpacked_size", row.unpackedSize}};
+    item["file"] = row.file.empty() ? nlohmann::json() : nlohmann::json(row.file);
+    std::optional<double> ratio = Ratio(row);
+    item["ratio"] = ratio ? nlohmann::json(*ratio) : nlohmann::json();
+    item["crc32_ok"] = row.crcHolds ? nlohmann::json(*row.crcHolds) : nlohmann::json();
+    item["stream_checksum"] = row.checksum ? nlohmann::json(*row.checksum) : nlohmann::json();
+    return item;
+}
+
+void PrintJson(const ListOptions& options, const PayloadSurvey& survey,
+               const std::vector<ListRow>& rows) {
+    nlohmann::json document = {{"setup", options.setup.string()},
+                               {"resources", nlohmann::json::array()},
+                               {"faults", survey.faults}};
+    for (const ListRow& row : rows)
+        document["resources"].push_back(RowJson(row));
+    std::cout << document.dump(2) << '\n';
+}
+
+} // namespace
+
+int RunList(const ListOptions& options) {
+    PayloadSurvey survey = ReadSetupImage(options.setup);
+    std::vector<ListRow> rows;
+    for (const PayloadEntry& entry : survey.entries)
+        rows.push_back(DescribeEntry(survey, entry));
+    if (options.json)
+        PrintJson(options, survey, rows);
+    else
+        PrintTable(rows);
+    return kExitOk;
+}
+
+} // namespace setup_pack

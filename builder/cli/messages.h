@@ -1,0 +1,13 @@
+#pragma once
+// Messages to the user go to standard error, each on a line of its own with the tool's name in
+// front, so that they stand apart from a command's output on standard output.
+#include <string_view>
+
+namespace setup_pack {
+
+inline constexpr std::string_view kToolName = "setup-pack";
+
+void PrintError(std::string_view message);
+void PrintWarning(std::string_view message);
+
+} // namespace setup_pack

@@ -1,0 +1,16 @@
+#pragma once
+// Reading a built setup executable for the commands that inspect one.
+#include <filesystem>
+
+#include "builder/cli/payload_survey.h"
+
+namespace setup_pack {
+
+// The payload of the setup executable at path. Throws ToolError naming the file when it cannot be
+// read or is not a PE32 image whose resources can be parsed.
+PayloadSurvey ReadSetupImage(const std::filesystem::path& path);
+
+// The bytes of an entry's resource.
+const std::vector<std::uint8_t>& EntryData(const PayloadSurvey& survey, const PayloadEntry& entry);
+
+} // namespace setup_pack
