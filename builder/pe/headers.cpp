@@ -1,0 +1,139 @@
+#include "builder/pe/headers.h"
+
+#include "builder/pe/bytes.h"
+#include "builder/pe/format_error.h"
+#include "builder/pe/pe_format.h"
+
+#include <algorithm>
+
+namespace pe::detail {
+
+namespace {
+
+using namespace format;
+
+// Every file offset in the headers is 32 bits wide.
+constexpr std::uint64_t kMaxImageFileSize = 0xFFFFFFFF;
+
+std::uint32_t LocatePeHeader(std::span<const std::uint8_t> image) {
+    const auto dos = Slice(image, 0, kDosHeaderSize, "DOS header");
+    if (Read16(dos, 0) != kDosSignature) {
+        throw FormatError("no DOS header: the file does not start with \"MZ\"");
+    }
+    const std::uint32_t peOffset = Read32(dos, kDosPeOffset);
+    const auto signature = Slice(image, peOffset, kPeSignatureSize, "PE signature");
+    if (Read32(signature, 0) != kPeSignature) {
+        throw FormatError("no PE signature at file offset " + Hex(peOffset));
+    }
+    return peOffset + kPeSignatureSize;
+}
+
+void ParseOptionalHeader(std::span<const std::uint8_t> optional, Headers& headers) {
+    if (optional.size() < kOptDataDirectories) {
+        throw FormatError("optional header of " + std::to_string(optional.size()) +
+                          " bytes is too short for PE32");
+    }
+    const std::uint16_t magic = Read16(optional, kOptMagic);
+    if (magic != kPe32Magic) {
+        throw FormatError("optional header magic " + Hex(magic) + " is not PE32 (0x10B)");
+    }
+    headers.sizeOfInitializedData = Read32(optional, kOptSizeOfInitializedData);
+    headers.sectionAlignment = Read32(optional, kOptSectionAlignment);
+    headers.fileAlignment = Read32(optional, kOptFileAlignment);
+    headers.sizeOfImage = Read32(optional, kOptSizeOfImage);
+    headers.sizeOfHeaders = Read32(optional, kOptSizeOfHeaders);
+    headers.checksum = Read32(optional, kOptCheckSum);
+    headers.subsystem = Read16(optional, kOptSubsystem);
+
+    const std::uint32_t declared = Read32(optional, kOptNumberOfRvaAndSizes);
+    const std::uint32_t count = std::min(declared, kMaxDataDirectories);
+    if (kOptDataDirectories + std::uint64_t{count} * kDataDirectorySize > optional.size()) {
+        throw FormatError(std::to_string(declared) +
+                          " data directories do not fit the optional header");
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t at = kOptDataDirectories + i * kDataDirectorySize;
+        headers.directories.push_back({Read32(optional, at), Read32(optional, at + 4)});
+    }
+}
+
+SectionHeader ParseSectionHeader(std::span<const std::uint8_t> entry) {
+    SectionHeader section;
+    std::copy_n(entry.begin(), kSectionNameSize, section.name.begin());
+    section.virtualSize = Read32(entry, kSectionVirtualSize);
+    section.virtualAddress = Read32(entry, kSectionVirtualAddress);
+    section.sizeOfRawData = Read32(entry, kSectionSizeOfRawData);
+    section.pointerToRawData = Read32(entry, kSectionPointerToRawData);
+    section.characteristics = Read32(entry, kSectionCharacteristics);
+    return section;
+}
+
+void ParseSectionTable(std::span<const std::uint8_t> image, std::uint16_t count, Headers& headers) {
+    const auto table = Slice(image, headers.sectionTableOffset,
+                             std::uint64_t{count} * kSectionHeaderSize, "section table");
+    headers.endOfSections = headers.sectionTableOffset + static_cast<std::uint32_t>(table.size());
+    for (std::uint16_t i = 0; i < count; ++i) {
+        const auto section = ParseSectionHeader(table.subspan(i * kSectionHeaderSize));
+        if (section.sizeOfRawData != 0) {
+            const std::string what = "raw data of section " + std::to_string(i);
+            Slice(image, section.pointerToRawData, section.sizeOfRawData, what);
+            headers.endOfSections =
+                std::max(headers.endOfSections, section.pointerToRawData + section.sizeOfRawData);
+        }
+        headers.sections.push_back(section);
+    }
+}
+
+// The part of a section that the file holds: the loader fills the rest of its virtual size with
+// zeros. A virtual size of 0 means the raw size, as older linkers wrote it.
+std::uint32_t FileBackedSize(const SectionHeader& section) {
+    if (section.virtualSize == 0) {
+        return section.sizeOfRawData;
+    }
+    return std::min(section.virtualSize, section.sizeOfRawData);
+}
+
+} // namespace
+
+Headers ParseHeaders(std::span<const std::uint8_t> image) {
+    if (image.size() > kMaxImageFileSize) {
+        throw FormatError("a file of " + std::to_string(image.size()) +
+                          " bytes is too large for a PE32 image");
+    }
+    Headers headers;
+    headers.coffOffset = LocatePeHeader(image);
+    const auto coff = Slice(image, headers.coffOffset, kCoffHeaderSize, "COFF file header");
+    headers.machine = Read16(coff, kCoffMachine);
+    headers.characteristics = Read16(coff, kCoffCharacteristics);
+    headers.pointerToSymbolTable = Read32(coff, kCoffPointerToSymbolTable);
+    const std::uint16_t optionalSize = Read16(coff, kCoffSizeOfOptionalHeader);
+    headers.optionalOffset = headers.coffOffset + kCoffHeaderSize;
+    ParseOptionalHeader(Slice(image, headers.optionalOffset, optionalSize, "optional header"),
+                        headers);
+    headers.sectionTableOffset = headers.optionalOffset + optionalSize;
+    ParseSectionTable(image, Read16(coff, kCoffNumberOfSections), headers);
+    return headers;
+}
+
+DataDirectory Directory(const Headers& headers, std::uint32_t index) {
+    return index < headers.directories.size() ? headers.directories[index] : DataDirectory{};
+}
+
+std::span<const std::uint8_t> MapRva(const Headers& headers, std::span<const std::uint8_t> image,
+                                     std::uint64_t rva, std::uint64_t size,
+                                     const std::string& what) {
+    for (const SectionHeader& section : headers.sections) {
+        if (section.sizeOfRawData == 0) {
+            continue;
+        }
+        const std::uint64_t start = section.virtualAddress;
+        const std::uint64_t end = start + FileBackedSize(section);
+        if (rva >= start && rva <= end && size <= end - rva) {
+            return image.subspan(section.pointerToRawData + (rva - start), size);
+        }
+    }
+    throw FormatError(what + " (" + std::to_string(size) + " bytes at RVA " + Hex(rva) +
+                      ") is not within the file data of any section");
+}
+
+} // namespace pe::detail
