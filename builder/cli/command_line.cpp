@@ -18,6 +18,12 @@ constexpr const char* kExitCodeHelp =
     "     launcher, an input too large for the format's 32-bit sizes, an existing file in the\n"
     "     way of extract without --force, or an output that cannot be written";
 
+template <typename Target>
+CLI::Option* AddFileOption(CLI::App* command, const char* name, Target& target,
+                           const char* description) {
+    return command->add_option(name, target, description)->type_name("FILE");
+}
+
 CLI::App* AddCommand(CLI::App& app, const char* name, const char* description) {
     CLI::App* command = app.add_subcommand(name, description);
     command->footer(kExitCodeHelp);
@@ -34,18 +40,21 @@ void DeclareBuild(CLI::App& app, CommandLine& line) {
         "--pack file becomes a numbered pack (PACK1, PACK2, ..., numbered in hexadecimal) that "
         "the launcher writes unchanged as the files 1, 2, .... The same inputs always give the "
         "same bytes. The output appears only once complete.");
-    c->add_option("--stub", o.stub,
+    AddFileOption(c, "--stub", o.stub,
                   "The launcher to copy (default: setup.exe beside this tool, then "
                   "../share/setup-pack/setup.exe)");
-    c->add_option("--logo", o.logo, "Becomes logo.bmp");
-    c->add_option("--install", o.install, "The installer the launcher starts, Install.exe")
+    AddFileOption(c, "--logo", o.logo, "Becomes logo.bmp");
+    AddFileOption(c, "--install", o.install, "The installer the launcher starts, Install.exe")
         ->required();
-    c->add_option("--settings", o.settings, "Becomes Settings");
-    c->add_option("--uninstall", o.uninstall, "Becomes UnInstall.exe");
-    c->add_option("--pack", o.packs, "A numbered pack; repeat it, in order, for each one");
-    c->add_option("-o,--output", o.output, "The setup executable to write")->required();
+    AddFileOption(c, "--settings", o.settings, "Becomes Settings");
+    AddFileOption(c, "--uninstall", o.uninstall, "Becomes UnInstall.exe");
+    AddFileOption(c, "--pack", o.packs,
+                  "A numbered pack; repeat the option, in order, for each one")
+        ->allow_extra_args(false);
+    AddFileOption(c, "-o,--output", o.output, "The setup executable to write")->required();
     CLI::Option* level =
         c->add_option("--level", o.level, "Compression: 1 is the fastest, 9 the smallest")
+            ->type_name("N")
             ->check(CLI::Range(encoder::kMinLevel, encoder::kMaxLevel))
             ->capture_default_str();
     c->add_flag("--store", o.store, "Store the named files without compression")->excludes(level);
@@ -57,7 +66,7 @@ void DeclareList(CLI::App& app, CommandLine& line) {
         "Show every payload resource of a setup executable: the file the launcher writes from it, "
         "stored or compressed, packed and unpacked size, ratio, and whether its CRC-32 and stream "
         "checksum hold. Exits 0 whenever the file can be read; verify judges the faults.");
-    c->add_option("SETUP", line.list.setup, "The setup executable")->required();
+    c->add_option("SETUP", line.list.setup, "The setup executable")->required()->type_name("FILE");
     c->add_flag("--json", line.list.json, "Print JSON for programs instead of a table");
 }
 
@@ -68,7 +77,9 @@ void DeclareVerify(CLI::App& app, CommandLine& line) {
         "block to exactly its unpacked size with its stream checksum, the installer block "
         "present, and numbered packs without a gap (the launcher stops at the first missing "
         "number). Prints one message per fault and exits 1 if there is any.");
-    c->add_option("SETUP", line.verify.setup, "The setup executable")->required();
+    c->add_option("SETUP", line.verify.setup, "The setup executable")
+        ->required()
+        ->type_name("FILE");
 }
 
 void DeclareExtract(CLI::App& app, CommandLine& line) {
@@ -80,8 +91,8 @@ void DeclareExtract(CLI::App& app, CommandLine& line) {
         "number, as the launcher does. A damaged block is reported and its file is not written; "
         "the other files still are, and the exit code is 1. Existing files are left alone, and "
         "nothing is written, unless --force is given.");
-    c->add_option("SETUP", o.setup, "The setup executable")->required();
-    c->add_option("DIR", o.directory, "Where to write the files")->required();
+    c->add_option("SETUP", o.setup, "The setup executable")->required()->type_name("FILE");
+    c->add_option("DIR", o.directory, "Where to write the files")->required()->type_name("DIR");
     c->add_flag("--force", o.force, "Replace files that already exist");
 }
 

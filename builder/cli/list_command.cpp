@@ -96,26 +96,28 @@ void PrintTable(const std::vector<ListRow>& rows) {
     }
 }
 
-nlohmann::json RowJson(const ListRow& row) {
-    nlohmann::json item = {{"name", row.name},
-                           {"kind", row.kind},
-                           {"extracted", !row.file.empty()},
-                           {"resource_size", row.resourceSize},
-                           {"packed_size", row.packedSize},
-                           {"unpacked_size", row.unpackedSize}};
-    item["file"] = row.file.empty() ? nlohmann::json() : nlohmann::json(row.file);
+nlohmann::ordered_json RowJson(const ListRow& row) {
+    nlohmann::ordered_json item = {{"name", row.name},
+                                   {"kind", row.kind},
+                                   {"extracted", !row.file.empty()},
+                                   {"resource_size", row.resourceSize},
+                                   {"packed_size", row.packedSize},
+                                   {"unpacked_size", row.unpackedSize}};
+    item["file"] = row.file.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(row.file);
     std::optional<double> ratio = Ratio(row);
-    item["ratio"] = ratio ? nlohmann::json(*ratio) : nlohmann::json();
-    item["crc32_ok"] = row.crcHolds ? nlohmann::json(*row.crcHolds) : nlohmann::json();
-    item["stream_checksum"] = row.checksum ? nlohmann::json(*row.checksum) : nlohmann::json();
+    item["ratio"] = ratio ? nlohmann::ordered_json(*ratio) : nlohmann::ordered_json();
+    item["crc32_ok"] =
+        row.crcHolds ? nlohmann::ordered_json(*row.crcHolds) : nlohmann::ordered_json();
+    item["stream_checksum"] =
+        row.checksum ? nlohmann::ordered_json(*row.checksum) : nlohmann::ordered_json();
     return item;
 }
 
 void PrintJson(const ListOptions& options, const PayloadSurvey& survey,
                const std::vector<ListRow>& rows) {
-    nlohmann::json document = {{"setup", options.setup.string()},
-                               {"resources", nlohmann::json::array()},
-                               {"faults", survey.faults}};
+    nlohmann::ordered_json document = {{"setup", options.setup.string()},
+                                       {"resources", nlohmann::ordered_json::array()},
+                                       {"faults", survey.faults}};
     for (const ListRow& row : rows)
         document["resources"].push_back(RowJson(row));
     std::cout << document.dump(2) << '\n';
