@@ -1,0 +1,25 @@
+# Fuzz targets of the packed data. libFuzzer steers by the coverage of the code under test, so the
+# fuzzers link their own instrumented copy of the pack sources rather than pack_lib.
+get_target_property(pack_sources pack_lib SOURCES)
+get_target_property(pack_dir pack_lib SOURCE_DIR)
+list(TRANSFORM pack_sources PREPEND ${pack_dir}/)
+add_library(pack_fuzz_lib STATIC ${pack_sources})
+target_compile_options(pack_fuzz_lib PRIVATE -fsanitize=fuzzer-no-link)
+target_link_libraries(pack_fuzz_lib PUBLIC platform_lib)
+
+add_fuzz_target(decode_stream_fuzz decode_stream_fuzz.cpp pack_fuzz_lib)
+add_fuzz_target(unpack_block_fuzz unpack_block_fuzz.cpp pack_fuzz_lib)
+
+# Seeds made by the builder's encoder, so that the fuzzers start from well-formed streams and
+# blocks; rebuilt whenever the tool (and so the encoder) changes.
+if(TARGET encoder_lib)
+    add_executable(make_seed_corpus make_seed_corpus.cpp)
+    target_link_libraries(make_seed_corpus PRIVATE encoder_lib pack_lib)
+    set(pack_corpus_stamp ${CMAKE_CURRENT_BINARY_DIR}/pack_corpus.stamp)
+    add_custom_command(OUTPUT ${pack_corpus_stamp}
+        COMMAND make_seed_corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus
+        COMMAND ${CMAKE_COMMAND} -E touch ${pack_corpus_stamp}
+        DEPENDS make_seed_corpus
+        COMMENT "Writing the seed corpora of the pack fuzzers")
+    add_custom_target(pack_seed_corpus ALL DEPENDS ${pack_corpus_stamp})
+endif()
