@@ -7,6 +7,10 @@
 #define REMOVE_FORCE 2u     // clear the attributes of each file and the directory before deleting
 
 // One complete pass over directory (with or without its trailing backslash) with pattern (absent or
-// empty: "*.*"). Nonzero when the directory itself was removed. Always makes the program directory
-// current first. Not re-entrant from another thread: all levels share one find record.
+// empty: "*.*", on nested levels too). Nonzero when the directory itself was removed. Always makes
+// the program directory current first and leaves it so; an absent or empty directory removes
+// nothing. Never follows a junction or directory link: with REMOVE_RECURSIVE the link itself is
+// removed. An entry whose path would not fit 254 characters is left alone, never cut; an entry
+// whose name the ANSI code page can only show with '?' is named by its short name. Not
+// re-entrant, from this or another thread: all levels share one find record.
 int RemoveDirectoryTree(const char* directory, const char* pattern, u32 flags);

@@ -1,0 +1,296 @@
+// RemoveDirectoryTree against real trees under Wine: what is left afterwards, the result, and the
+// current directory.
+#include "platform/program_directory.h"
+#include "services/tree_removal.h"
+#include "tests/services/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+const DWORD READ_ONLY = FILE_ATTRIBUTE_READONLY;
+const u32 BOTH_FLAGS = REMOVE_RECURSIVE | REMOVE_FORCE;
+// The longest working path the removal builds, without its terminating zero.
+const size_t LONGEST_PATH = 254;
+const char LINK_TREE_VARIABLE[] = "SERVICES_LINK_TREE";
+
+// A file or, with a trailing backslash, a directory inside the tree; files hold their own name.
+struct Entry {
+    std::string path;
+    DWORD attributes = 0;
+};
+
+bool IsDirectoryPath(const std::string& path) {
+    return !path.empty() && path.back() == '\\';
+}
+
+class TreeRemovalTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RecordProgramDirectory(scratch.path().c_str());
+        ASSERT_TRUE(SetCurrentDirectoryA(ModuleDirectory().c_str()));
+    }
+
+    // The removal of a scratch directory fails while it is the current one.
+    void TearDown() override { SetCurrentDirectoryA(ModuleDirectory().c_str()); }
+
+    std::string tree() const { return scratch.path() + "tree\\"; }
+
+    void MakeTree(const std::vector<Entry>& entries) {
+        ASSERT_TRUE(MakeDirectory(tree()));
+        for (const Entry& entry : entries) {
+            std::string path = tree() + entry.path;
+            bool made = IsDirectoryPath(entry.path) ? MakeDirectory(path)
+                                                    : WriteWholeFile(path, entry.path);
+            ASSERT_TRUE(made) << path;
+            if (entry.attributes != 0) {
+                ASSERT_TRUE(SetFileAttributesW(LongPath(path).c_str(), entry.attributes));
+            }
+        }
+    }
+
+    void ExpectProgramDirectoryCurrent() {
+        EXPECT_EQ(CurrentDirectory(), WithoutTrailingBackslash(scratch.path()));
+    }
+
+    ScratchDirectory scratch{ModuleDirectory() + "scratch-removal\\"};
+};
+
+// ---- What one pass leaves ----
+
+struct RemovalCase {
+    const char* name;
+    std::vector<Entry> tree;
+    const char* pattern;
+    u32 flags;
+    bool removed;
+    std::vector<std::string> left; // when not removed, sorted
+};
+
+const RemovalCase REMOVAL_CASES[] = {
+    {"EmptyDirectory", {}, "*.*", 0, true, {}},
+    {"FilesWithAndWithoutDots", {{"a.txt"}, {"Settings"}, {"1"}}, "*.*", 0, true, {}},
+    {"SubdirectoryStaysWithoutRecursion",
+     {{"a.txt"}, {"sub\\"}, {"sub\\b.txt"}},
+     "*.*",
+     0,
+     false,
+     {"sub\\", "sub\\b.txt"}},
+    {"EmptySubdirectoryStaysWithoutRecursion", {{"sub\\"}}, "*.*", REMOVE_FORCE, false, {"sub\\"}},
+    {"RecursionRemovesEverything",
+     {{"a.txt"},
+      {"sub\\"},
+      {"sub\\b.txt"},
+      {"sub\\deeper\\"},
+      {"sub\\deeper\\c"},
+      {"sub\\deeper\\d.e"},
+      {"sub\\f"},
+      {"z.txt"},
+      {"zz\\"},
+      {"zz\\y"}},
+     "*.*",
+     REMOVE_RECURSIVE,
+     true,
+     {}},
+    {"ReadOnlyFileStaysWithoutForce",
+     {{"a.txt", READ_ONLY}, {"b.txt"}},
+     "*.*",
+     REMOVE_RECURSIVE,
+     false,
+     {"a.txt"}},
+    {"ReadOnlyFileGoesWithForce", {{"a.txt", READ_ONLY}, {"b.txt"}}, "*.*", REMOVE_FORCE, true, {}},
+    {"NestedReadOnlyFileGoesWithBoth",
+     {{"sub\\"}, {"sub\\ro.txt", READ_ONLY}},
+     "*.*",
+     BOTH_FLAGS,
+     true,
+     {}},
+    {"NonMatchingPatternChangesNothing",
+     {{"a.txt", READ_ONLY}},
+     "*.tmp",
+     BOTH_FLAGS,
+     false,
+     {"a.txt"}},
+    {"PatternFiltersFilesAndSubdirectoriesOnEveryLevel",
+     {{"a.txt"},
+      {"b.bin"},
+      {"sub.txt\\"},
+      {"sub.txt\\c.txt"},
+      {"sub.txt\\d.bin"},
+      {"other\\"},
+      {"other\\e.txt"}},
+     "*.txt",
+     REMOVE_RECURSIVE,
+     false,
+     {"b.bin", "other\\", "other\\e.txt", "sub.txt\\", "sub.txt\\d.bin"}},
+    {"AbsentPatternMatchesEverythingOnNestedLevels",
+     {{"Settings"}, {"sub\\"}, {"sub\\1"}, {"sub\\deeper\\"}, {"sub\\deeper\\x.y"}},
+     nullptr,
+     BOTH_FLAGS,
+     true,
+     {}},
+    {"EmptyPatternMatchesEverythingOnNestedLevels",
+     {{"Settings"}, {"sub\\"}, {"sub\\1"}, {"sub\\deeper\\"}, {"sub\\deeper\\x.y"}},
+     "",
+     BOTH_FLAGS,
+     true,
+     {}},
+};
+
+void PrintTo(const RemovalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TreeRemovalCaseTest : public TreeRemovalTest,
+                            public ::testing::WithParamInterface<std::tuple<RemovalCase, bool>> {};
+
+TEST_P(TreeRemovalCaseTest, LeavesWhatItCouldNotRemove) {
+    const auto& [c, withBackslash] = GetParam();
+    MakeTree(c.tree);
+    std::string directory = withBackslash ? tree() : WithoutTrailingBackslash(tree());
+
+    int result = RemoveDirectoryTree(directory.c_str(), c.pattern, c.flags);
+
+    EXPECT_EQ(result != 0, c.removed);
+    EXPECT_EQ(Exists(tree()), !c.removed);
+    if (!c.removed) {
+        EXPECT_EQ(ListTree(tree()), c.left);
+    }
+    ExpectProgramDirectoryCurrent();
+}
+
+INSTANTIATE_TEST_SUITE_P(OnePass, TreeRemovalCaseTest,
+                         ::testing::Combine(::testing::ValuesIn(REMOVAL_CASES), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_WithBackslash"
+                                                             : "_WithoutBackslash");
+                         });
+
+// ---- Arguments ----
+
+TEST_F(TreeRemovalTest, MissingDirectoryChangesNothing) {
+    ASSERT_TRUE(WriteWholeFile(scratch.path() + "keep.txt", "keep"));
+    std::string missing = scratch.path() + "missing";
+
+    EXPECT_EQ(RemoveDirectoryTree(missing.c_str(), "*.*", BOTH_FLAGS), 0);
+
+    EXPECT_EQ(ListTree(scratch.path()), std::vector<std::string>{"keep.txt"});
+    ExpectProgramDirectoryCurrent();
+}
+
+TEST_F(TreeRemovalTest, AbsentOrEmptyDirectoryRemovesNothingYetMakesProgramDirectoryCurrent) {
+    // The program directory on drive C:, so that a removal that took "" for the root of the
+    // current drive would meet these two files rather than the root of the Linux file system.
+    ScratchDirectory home("C:\\services-removal-home\\");
+    ScratchFile rootSentinel("C:\\services-removal-sentinel.txt");
+    ASSERT_TRUE(WriteWholeFile(rootSentinel.path(), "root"));
+    ASSERT_TRUE(WriteWholeFile(home.path() + "sentinel.txt", "home"));
+    RecordProgramDirectory(home.path().c_str());
+
+    for (const char* directory : {static_cast<const char*>(nullptr), ""}) {
+        SCOPED_TRACE(directory ? "empty" : "absent");
+        ASSERT_TRUE(SetCurrentDirectoryA(scratch.path().c_str()));
+
+        EXPECT_EQ(RemoveDirectoryTree(directory, "*.*", REMOVE_FORCE), 0);
+
+        EXPECT_EQ(CurrentDirectory(), WithoutTrailingBackslash(home.path()));
+        EXPECT_TRUE(Exists(rootSentinel.path()));
+        EXPECT_TRUE(Exists(home.path() + "sentinel.txt"));
+    }
+    SetCurrentDirectoryA(ModuleDirectory().c_str());
+}
+
+TEST_F(TreeRemovalTest, RelativeDirectoryIsTakenFromTheProgramDirectory) {
+    MakeTree({{"a.txt"}, {"sub\\"}, {"sub\\b"}});
+
+    EXPECT_NE(RemoveDirectoryTree("tree", "*.*", BOTH_FLAGS), 0);
+
+    EXPECT_FALSE(Exists(tree()));
+}
+
+// ---- Files in use, links, names and lengths ----
+
+TEST_F(TreeRemovalTest, FileHeldOpenStaysUntilItIsReleased) {
+    MakeTree({{"held.bin"}, {"other.txt"}, {"sub\\"}, {"sub\\inner.txt"}});
+    HANDLE held = CreateFileA((tree() + "held.bin").c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    EXPECT_EQ(RemoveDirectoryTree(tree().c_str(), "*.*", BOTH_FLAGS), 0);
+    EXPECT_EQ(ListTree(tree()), std::vector<std::string>{"held.bin"});
+
+    CloseHandle(held);
+    EXPECT_NE(RemoveDirectoryTree(tree().c_str(), "*.*", BOTH_FLAGS), 0);
+    EXPECT_FALSE(Exists(tree()));
+}
+
+// The Linux side made <root>\tree\ with plain.txt and the link "link" to <root>\decoy\, which holds
+// the read-only keep.txt and sub\deep.txt. Wine lets RemoveDirectoryA act on a link's target, so
+// there the link cannot go while its target holds files; on Windows the link itself goes.
+TEST_F(TreeRemovalTest, LinkedDirectoryIsNeverEntered) {
+    const char* root = std::getenv(LINK_TREE_VARIABLE);
+    ASSERT_NE(root, nullptr) << LINK_TREE_VARIABLE << " is not set";
+    std::string linkTree = std::string(root) + "\\tree\\";
+    std::string decoy = std::string(root) + "\\decoy\\";
+    ASSERT_EQ(ListTree(linkTree), (std::vector<std::string>{"link\\", "plain.txt"}));
+    ASSERT_EQ(ListTree(decoy), (std::vector<std::string>{"keep.txt", "sub\\", "sub\\deep.txt"}));
+
+    int result = RemoveDirectoryTree(linkTree.c_str(), "*.*", BOTH_FLAGS);
+
+    EXPECT_EQ(ListTree(decoy), (std::vector<std::string>{"keep.txt", "sub\\", "sub\\deep.txt"}));
+    EXPECT_EQ(ReadWholeFile(decoy + "keep.txt"), std::optional<std::string>("decoy"));
+    EXPECT_EQ(ReadWholeFile(decoy + "sub\\deep.txt"), std::optional<std::string>("deep"));
+    EXPECT_TRUE(GetFileAttributesA((decoy + "keep.txt").c_str()) & READ_ONLY);
+    if (result != 0) {
+        EXPECT_FALSE(Exists(linkTree));
+    } else {
+        EXPECT_EQ(ListTree(linkTree), std::vector<std::string>{"link\\"});
+    }
+}
+
+// Names the platform can only show as '?' in the ANSI code page are removed by their short name.
+TEST_F(TreeRemovalTest, NamesOutsideTheCodePageAreRemovedByTheirShortNames) {
+    ASSERT_TRUE(MakeDirectory(tree()));
+    std::wstring root = LongPath(tree());
+    ASSERT_TRUE(WriteWholeFile(root + L"\u0416.txt", "file"));
+    ASSERT_TRUE(CreateDirectoryW((root + L"\u0416dir").c_str(), nullptr));
+    ASSERT_TRUE(WriteWholeFile(root + L"\u0416dir\\\u0416\u0416", "nested"));
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((tree() + "*.txt").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    FindClose(search);
+    ASSERT_EQ(std::string(found.cFileName), "?.txt");
+
+    EXPECT_NE(RemoveDirectoryTree(tree().c_str(), "*.*", BOTH_FLAGS), 0);
+
+    EXPECT_FALSE(Exists(tree()));
+}
+
+// A long name whose entry path exceeds the limit, beside a file named by exactly the cut of that
+// path: a removal that cut paths would delete the innocent neighbour.
+TEST_F(TreeRemovalTest, FileWhosePathDoesNotFitIsLeftAlone) {
+    size_t room = LONGEST_PATH - tree().size();
+    std::string cut(room, 'L');
+    std::string longName = cut + std::string(20, 'L') + ".dat";
+    MakeTree({{"short.dat"}, {cut}, {longName}});
+
+    EXPECT_EQ(RemoveDirectoryTree(tree().c_str(), "*.dat", BOTH_FLAGS), 0);
+
+    EXPECT_EQ(ListTree(tree()), (std::vector<std::string>{cut, longName}));
+}
+
+// The entry path of the subdirectory just fits; its own base path, one backslash longer, does not,
+// so its level is not worked and it stays with what it holds.
+TEST_F(TreeRemovalTest, SubdirectoryWhoseBasePathDoesNotFitIsNotEntered) {
+    std::string deep(LONGEST_PATH - tree().size(), 'D');
+    MakeTree({{"short.txt"}, {deep + "\\"}, {deep + "\\inner.txt"}});
+
+    EXPECT_EQ(RemoveDirectoryTree(tree().c_str(), nullptr, BOTH_FLAGS), 0);
+
+    EXPECT_EQ(ListTree(tree()), (std::vector<std::string>{deep + "\\", deep + "\\inner.txt"}));
+}
+
+} // namespace
