@@ -9,9 +9,12 @@
 // What LaunchProgram hands back when the shell carried out the request without a new process.
 #define LAUNCH_NO_PROCESS ((HANDLE)1)
 
-// Starts file with parameters in workingDirectory (absent or empty: the file's own directory, else
-// none). Makes the program directory current first and leaves it so. Returns 0 when nothing was
-// started, LAUNCH_NO_PROCESS when the shell gave no process handle (never waited for), otherwise
-// the open process handle, which the caller owns. None of the strings is altered.
+// Starts file with parameters through the shell verb "Open", in workingDirectory; when that is
+// absent or empty, in the file's own directory (up to its last backslash, unless that is the first
+// character; at most 510 characters before it, a longer one is never cut and not passed), else in
+// the inherited current directory. Makes the program directory current first (unless file is
+// absent) and leaves it so. LAUNCH_WAIT waits without time limit for the started process. Returns
+// 0 when nothing was started, LAUNCH_NO_PROCESS when the shell gave no process handle (never
+// waited for), otherwise the open process handle, which the caller owns. No string is altered.
 HANDLE LaunchProgram(const char* file, const char* parameters, const char* workingDirectory,
                      u32 flags);
