@@ -227,14 +227,15 @@ TEST_F(TreeRemovalTest, FileHeldOpenStaysUntilItIsReleased) {
     EXPECT_FALSE(Exists(tree()));
 }
 
-// The Linux side made <root>\tree\ with plain.txt and the link "link" to <root>\decoy\, which holds
-// the read-only keep.txt and sub\deep.txt. Wine lets RemoveDirectoryA act on a link's target, so
-// there the link cannot go while its target holds files; on Windows the link itself goes.
+// The Linux side made <root>\tree\ with the link "link" to <root>\decoy\, which holds the
+// read-only keep.txt and sub\deep.txt. Wine lets RemoveDirectoryA act on a link's target, so there
+// the link cannot go while its target holds files; on Windows the link itself goes.
 TEST_F(TreeRemovalTest, LinkedDirectoryIsNeverEntered) {
     const char* root = std::getenv(LINK_TREE_VARIABLE);
     ASSERT_NE(root, nullptr) << LINK_TREE_VARIABLE << " is not set";
     std::string linkTree = std::string(root) + "\\tree\\";
     std::string decoy = std::string(root) + "\\decoy\\";
+    ASSERT_TRUE(WriteWholeFile(linkTree + "plain.txt", "plain"));
     ASSERT_EQ(ListTree(linkTree), (std::vector<std::string>{"link\\", "plain.txt"}));
     ASSERT_EQ(ListTree(decoy), (std::vector<std::string>{"keep.txt", "sub\\", "sub\\deep.txt"}));
 
