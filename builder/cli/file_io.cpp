@@ -31,9 +31,9 @@ std::uintmax_t CheckedFileSize(const fs::path& path, std::uintmax_t sizeLimit) {
     if (error)
         FailWithFile(path, "cannot read its size: " + error.message());
     if (size > sizeLimit)
-        FailWithFile(path, "is " + std::to_string(size) +
-                               " bytes; the payload format holds at most " +
-                               std::to_string(sizeLimit));
+        FailWithFile(path, "too large: " + std::to_string(size) +
+                               " bytes, more than the format's 32-bit sizes allow (at most " +
+                               std::to_string(sizeLimit) + ")");
     return size;
 }
 

@@ -1,0 +1,205 @@
+// verify and extract on damaged setups: one flipped byte in any packed block, a stream damaged
+// behind a CRC-32 that was made to match, and numbered packs with a gap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "builder/pe/resource_reader.h"
+#include "builder/pe/resource_writer.h"
+#include "tests/builder/payload_files.h"
+#include "tests/builder/tool_run.h"
+
+namespace {
+
+constexpr std::size_t kBlockHeaderSize = 16;
+constexpr std::size_t kPackedSizeField = 4;
+constexpr std::size_t kUnpackedSizeField = 8;
+constexpr std::size_t kCrcField = 12;
+constexpr std::size_t kStreamHeaderSize = 10;
+
+const pe::Resource& PayloadResource(const std::vector<pe::Resource>& resources,
+                                    const std::string& name) {
+    for (const pe::Resource& resource : resources) {
+        if (resource.type == pe::NamedId("MYRES") && resource.name == pe::NamedId(name))
+            return resource;
+    }
+    throw std::runtime_error("no resource " + name);
+}
+
+std::uint32_t Le32(const Bytes& bytes, std::size_t at) {
+    return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+           std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
+}
+
+void PutLe32(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + std::size_t(i)] = std::uint8_t(value >> (8 * i));
+}
+
+// A compressed setup of the standard payload, and where each block lies in its file.
+struct BuiltSetup {
+    fs::path dir;
+    Bytes image;
+
+    std::size_t BlockOffset(const std::string& name) const {
+        const Bytes block = PayloadResource(pe::ReadResources(image), name).data;
+        auto found = std::search(image.begin(), image.end(), block.begin(), block.end());
+        if (found == image.end())
+            throw std::runtime_error(name + " not found in the file");
+        return std::size_t(found - image.begin());
+    }
+
+    fs::path WriteVariant(const Bytes& bytes) const {
+        fs::path path = dir / "damaged.exe";
+        WriteBytes(path, bytes);
+        return path;
+    }
+};
+
+BuiltSetup BuildStandardSetup() {
+    BuiltSetup setup{FreshTestDirectory(), {}};
+    Payload payload = WritePayload(setup.dir / "in", 1);
+    CommandResult build = RunTool(BuildArguments(payload, setup.dir / "setup.exe", false));
+    if (build.exitCode != 0)
+        throw std::runtime_error("build failed: " + build.err);
+    setup.image = ReadBytes(setup.dir / "setup.exe");
+    return setup;
+}
+
+// Where in a block the byte is flipped.
+enum class Field {
+    Signature,
+    PackedSize,
+    UnpackedSize,
+    Crc,
+    FirstPacked,
+    MiddlePacked,
+    LastPacked
+};
+
+struct FieldCase {
+    Field field;
+    const char* label;
+};
+
+void PrintTo(const FieldCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+std::size_t FieldOffset(Field field, std::uint32_t packedSize) {
+    switch (field) {
+    case Field::Signature:
+        return 0;
+    case Field::PackedSize:
+        return kPackedSizeField;
+    case Field::UnpackedSize:
+        return kUnpackedSizeField;
+    case Field::Crc:
+        return kCrcField;
+    case Field::FirstPacked:
+        return kBlockHeaderSize;
+    case Field::MiddlePacked:
+        return kBlockHeaderSize + packedSize / 2;
+    case Field::LastPacked:
+        break;
+    }
+    return kBlockHeaderSize + packedSize - 1;
+}
+
+const std::vector<std::string> kBlocks = {"LOGO", "INSTALL", "SETTINGS", "UNINSTALL"};
+const std::vector<FieldCase> kFields = {
+    {Field::Signature, "Signature"},       {Field::PackedSize, "PackedSize"},
+    {Field::UnpackedSize, "UnpackedSize"}, {Field::Crc, "Crc"},
+    {Field::FirstPacked, "FirstPacked"},   {Field::MiddlePacked, "MiddlePacked"},
+    {Field::LastPacked, "LastPacked"}};
+const std::map<std::string, std::string> kFileOfBlock = {{"LOGO", "logo.bmp"},
+                                                         {"INSTALL", "Install.exe"},
+                                                         {"SETTINGS", "Settings"},
+                                                         {"UNINSTALL", "UnInstall.exe"}};
+
+class FlippedByte : public ::testing::TestWithParam<std::tuple<std::string, FieldCase>> {};
+
+TEST_P(FlippedByte, FailsVerifyAndKeepsExtractFromWritingThatBlock) {
+    const auto& [block, field] = GetParam();
+    BuiltSetup setup = BuildStandardSetup();
+    std::size_t at = setup.BlockOffset(block);
+    Bytes damaged = setup.image;
+    damaged[at + FieldOffset(field.field, Le32(damaged, at + kPackedSizeField))] ^= 0x01;
+    fs::path path = setup.WriteVariant(damaged);
+
+    CommandResult verify = RunTool({"verify", path.string()});
+    EXPECT_EQ(verify.exitCode, 1);
+    EXPECT_NE(verify.err.find(block + ": "), std::string::npos) << verify.err;
+    if (field.field >= Field::FirstPacked)
+        EXPECT_NE(verify.err.find(block + ": CRC-32 mismatch"), std::string::npos) << verify.err;
+
+    CommandResult extract = RunTool({"extract", path.string(), (setup.dir / "out").string()});
+    EXPECT_EQ(extract.exitCode, 1) << extract.err;
+    std::vector<std::string> written = FileNames(setup.dir / "out");
+    EXPECT_EQ(std::count(written.begin(), written.end(), kFileOfBlock.at(block)), 0);
+    EXPECT_EQ(written.size(), kFileOfBlock.size()) << "the other three blocks and pack 1";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBlock, FlippedByte,
+                         ::testing::Combine(::testing::ValuesIn(kBlocks),
+                                            ::testing::ValuesIn(kFields)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param) + "_" + std::get<1>(info.param).label;
+                         });
+
+// The CRC-32 is made to match the damaged bytes, so only the full decode can find the fault.
+TEST(StreamDamage, BehindAMatchingCrcIsFoundByDecoding) {
+    BuiltSetup setup = BuildStandardSetup();
+    for (const std::string block : {"LOGO", "INSTALL", "SETTINGS"}) {
+        SCOPED_TRACE(block);
+        std::size_t at = setup.BlockOffset(block);
+        Bytes damaged = setup.image;
+        std::uint32_t packedSize = Le32(damaged, at + kPackedSizeField);
+        ASSERT_NE(packedSize, Le32(damaged, at + kUnpackedSizeField)) << "not compressed";
+        std::size_t bitstream = kBlockHeaderSize + kStreamHeaderSize;
+        damaged[at + bitstream + (packedSize - kStreamHeaderSize) / 2] ^= 0x10;
+        Bytes packed(damaged.begin() + long(at + kBlockHeaderSize),
+                     damaged.begin() + long(at + kBlockHeaderSize + packedSize));
+        PutLe32(damaged, at + kCrcField, ReferenceCrc32(packed));
+
+        CommandResult verify = RunTool({"verify", setup.WriteVariant(damaged).string()});
+        EXPECT_EQ(verify.exitCode, 1);
+        EXPECT_TRUE(std::regex_search(verify.err, std::regex(block + ": [^\n]*stream")))
+            << verify.err;
+        EXPECT_EQ(verify.err.find("CRC-32"), std::string::npos) << verify.err;
+    }
+}
+
+// PACK1 and PACK3 without PACK2: the launcher stops at PACK2, so PACK3 is never extracted.
+TEST(PackGap, FailsVerifyAndLimitsExtractToThePacksBeforeIt) {
+    BuiltSetup setup = BuildStandardSetup();
+    std::vector<pe::Resource> payload = {
+        PayloadResource(pe::ReadResources(setup.image), "INSTALL"),
+        {pe::NamedId("MYRES"), pe::NamedId("PACK1"), pe::kLanguageNeutral, 0, Bytes{'o', 'n', 'e'}},
+        {pe::NamedId("MYRES"), pe::NamedId("PACK3"), pe::kLanguageNeutral, 0, Bytes{'t', 'w', 'o'}},
+    };
+    fs::path path = setup.WriteVariant(pe::ReplaceResources(ReadBytes(LAUNCHER_STUB), payload));
+
+    CommandResult verify = RunTool({"verify", path.string()});
+    EXPECT_EQ(verify.exitCode, 1);
+    EXPECT_NE(verify.err.find("PACK3: never extracted; PACK2 is missing"), std::string::npos)
+        << verify.err;
+
+    CommandResult list = RunTool({"list", "--json", path.string()});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    nlohmann::json resources = nlohmann::json::parse(list.out)["resources"];
+    ASSERT_EQ(resources.size(), 3u);
+    EXPECT_EQ(resources[1]["name"], "PACK1");
+    EXPECT_TRUE(resources[1]["extracted"]);
+    EXPECT_EQ(resources[2]["name"], "PACK3");
+    EXPECT_FALSE(resources[2]["extracted"]);
+
+    CommandResult extract = RunTool({"extract", path.string(), (setup.dir / "out").string()});
+    EXPECT_EQ(extract.exitCode, 0) << extract.err;
+    EXPECT_EQ(FileNames(setup.dir / "out"), (std::vector<std::string>{"1", "Install.exe"}));
+    EXPECT_NE(extract.err.find("PACK3"), std::string::npos) << extract.err;
+}
+
+} // namespace

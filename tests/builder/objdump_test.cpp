@@ -1,0 +1,70 @@
+// An independent reader of the built executable, the toolchain's objdump, sees the launcher's own
+// resources kept and the payload entries that setup-pack list reports.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+
+#include "tests/builder/payload_files.h"
+#include "tests/builder/tool_run.h"
+
+namespace {
+
+struct DumpedResources {
+    std::vector<std::string> numericTypes;             // "0x00000e" and so on
+    std::map<std::string, std::uint32_t> payloadSizes; // MYRES entries: name -> data size
+};
+
+// Reads the resource directory part of `objdump -p`: type entries, then below MYRES the name
+// entries, each followed (after its language entry) by a leaf with the data size.
+DumpedResources ParseResourceDump(const std::string& dump) {
+    const std::regex typeId(R"(^[0-9a-f]+   Entry: ID: (0x[0-9a-f]+),)");
+    const std::regex typeName(R"(^[0-9a-f]+   Entry: name: \[[^\]]*\]: (\w+),)");
+    const std::regex entryName(R"(^[0-9a-f]+     Entry: name: \[[^\]]*\]: (\w+),)");
+    const std::regex leafSize(R"(Leaf: Addr: 0x[0-9a-f]+, Size: (?:0x)?([0-9a-f]+),)");
+    DumpedResources found;
+    std::istringstream lines(dump);
+    std::string line, type, name;
+    std::smatch m;
+    while (std::getline(lines, line)) {
+        if (std::regex_search(line, m, typeId)) {
+            type = m[1];
+            found.numericTypes.push_back(type);
+        } else if (std::regex_search(line, m, typeName)) {
+            type = m[1];
+        } else if (std::regex_search(line, m, entryName)) {
+            name = m[1];
+        } else if (type == "MYRES" && std::regex_search(line, m, leafSize)) {
+            found.payloadSizes[name] = std::uint32_t(std::stoul(m[1], nullptr, 16));
+        }
+    }
+    return found;
+}
+
+TEST(Objdump, ShowsTheLaunchersResourcesAndThePayloadThatListReports) {
+    fs::path dir = FreshTestDirectory();
+    Payload payload = WritePayload(dir / "in", 3);
+    fs::path setup = dir / "setup.exe";
+    ASSERT_EQ(RunTool(BuildArguments(payload, setup, false)).exitCode, 0);
+
+    CommandResult dump = RunCommand({MINGW_OBJDUMP, "-p", setup.string()});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    DumpedResources dumped = ParseResourceDump(dump.out);
+    for (const char* type :
+         {"0x000003", "0x00000e", "0x000010", "0x000018"}) // icon, group, version, manifest
+        EXPECT_EQ(std::count(dumped.numericTypes.begin(), dumped.numericTypes.end(), type), 1)
+            << type << "\n"
+            << dump.out;
+
+    CommandResult list = RunTool({"list", "--json", setup.string()});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    std::map<std::string, std::uint32_t> listed;
+    nlohmann::json listing = nlohmann::json::parse(list.out);
+    for (const nlohmann::json& entry : listing["resources"])
+        listed[entry["name"]] = entry["resource_size"];
+    EXPECT_EQ(listed.size(), 7u);
+    EXPECT_EQ(dumped.payloadSizes, listed) << dump.out;
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "tests/builder/tool_run.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace {
+
+std::string ReadAndRemove(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    std::filesystem::remove(path);
+    return content.str();
+}
+
+std::filesystem::path CaptureFile(const char* stream) {
+    std::string pattern = std::string(TEST_SCRATCH_DIR) + "/capture-" + stream + "-XXXXXX";
+    std::filesystem::create_directories(TEST_SCRATCH_DIR);
+    int fd = mkstemp(pattern.data());
+    if (fd < 0)
+        throw std::runtime_error("cannot make a capture file in " TEST_SCRATCH_DIR);
+    close(fd);
+    return pattern;
+}
+
+std::vector<char*> PointersTo(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+int WaitForExit(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Spawns with stdin from /dev/null, stdout to outPath and stderr to errPath (both opened afresh).
+pid_t Spawn(const std::vector<std::string>& command, const std::vector<std::string>& extra,
+            const std::string& outPath, const std::string& errPath) {
+    std::vector<std::string> arguments = command;
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        environment.emplace_back(*e);
+    environment.insert(environment.end(), extra.begin(), extra.end());
+    std::vector<char*> argv = PointersTo(arguments);
+    std::vector<char*> envp = PointersTo(environment);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_RDWR | O_NOCTTY, 0);
+    pid_t pid = 0;
+    int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0)
+        throw std::runtime_error("cannot start " + command[0]);
+    return pid;
+}
+
+} // namespace
+
+CommandResult RunCommand(const std::vector<std::string>& command,
+                         const std::vector<std::string>& extraEnvironment) {
+    std::filesystem::path out = CaptureFile("out");
+    std::filesystem::path err = CaptureFile("err");
+    CommandResult result;
+    result.exitCode = WaitForExit(Spawn(command, extraEnvironment, out, err));
+    result.out = ReadAndRemove(out);
+    result.err = ReadAndRemove(err);
+    return result;
+}
+
+CommandResult RunCommandOnTerminal(const std::vector<std::string>& command) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        throw std::runtime_error("cannot open a pseudo-terminal");
+    std::filesystem::path out = CaptureFile("out");
+    CommandResult result;
+    pid_t pid = Spawn(command, {}, out, ptsname(master));
+    // The terminal's buffer is small: drain it while the program runs. Reading fails with EIO
+    // once the program, the only holder of the other side, has ended.
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n > 0)
+            result.err.append(buffer, std::size_t(n));
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+    close(master);
+    result.exitCode = WaitForExit(pid);
+    result.out = ReadAndRemove(out);
+    return result;
+}
+
+CommandResult RunTool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{SETUP_PACK_TOOL};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunCommand(command);
+}
