@@ -5,7 +5,8 @@
 
 // The bit register keeps the unread bits of the current word at its top, followed by one sentinel
 // 1 bit. When a shift leaves it empty, the sentinel has just gone out and the next word is due.
-#define BIT_REGISTER_EMPTY_WORD 0x80000000u
+// Starting with the sentinel alone makes the first read load the first word.
+#define BIT_REGISTER_SENTINEL_ONLY 0x80000000u
 
 // The reader macros below work on the locals of DecodeStream and jump to its one failure exit;
 // keeping them as macros is what lets the bit reader cost one shift per bit and no call.
@@ -94,7 +95,7 @@ u32 DecodeStream(const u8* stream, u32 streamLength, u8* output, u32 capacity) {
     if (stream == 0 || output == 0 || streamLength < STREAM_HEADER_SIZE ||
         ReadLe16(stream) != STREAM_SIGNATURE)
         return 0;
-    u32 bits = BIT_REGISTER_EMPTY_WORD;
+    u32 bits = BIT_REGISTER_SENTINEL_ONLY;
     u32 in = STREAM_HEADER_SIZE;
     u32 out = 0;
     u32 lastOffset = STREAM_INITIAL_LAST_OFFSET;

@@ -30,7 +30,7 @@
 #define STREAM_MIN_INDEX_BITS 4u
 #define STREAM_MAX_INDEX_BITS 6u
 #define STREAM_INDEX_CODE_WIDTH_BASE 3u // field width = m + this
-// A new-offset match needs a count from 1 to this; 0 or a larger one only occurs in a damaged stream.
+// A new-offset match needs a count from 1 to this; only a damaged stream uses 0 or a larger one.
 #define STREAM_MAX_USABLE_INDEX_BITS 31u
 #define STREAM_LITERAL_MIN_WIDTH 7u // literal width = this + w
 #define STREAM_LITERAL_BASE_BITS 8u
