@@ -82,7 +82,8 @@ SetupRun RunSetupImage(const std::string& image, const std::string& tempDirector
         TerminateProcess(process.hProcess, 99);
         ADD_FAILURE() << image << " did not end within " << timeoutMs << " ms";
     }
-    run.milliseconds = GetTickCount() - began;
+    run.endedAtTick = GetTickCount();
+    run.milliseconds = run.endedAtTick - began;
     GetExitCodeProcess(process.hProcess, &run.exitCode);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -107,6 +108,8 @@ InstallerReport ReadInstallerReport(const std::string& path) {
             std::string crc;
             fields >> name >> size >> crc;
             report.files[name] = {size, (uint32_t)std::stoul(crc, nullptr, 16)};
+        } else if (kind == "ended") {
+            fields >> report.endedAtTick;
         } else if (kind == "dir") {
             std::string name;
             fields >> name;

@@ -10,6 +10,7 @@ struct SetupRun {
     bool started = false;
     unsigned long exitCode = 0;
     unsigned long milliseconds = 0; // from process start to its end
+    unsigned long endedAtTick = 0;  // GetTickCount when it had ended
 };
 
 struct InstallerReport {
@@ -18,6 +19,7 @@ struct InstallerReport {
     std::string cmdline;
     std::map<std::string, std::pair<uint64_t, uint32_t>> files; // name -> size, CRC-32
     std::vector<std::string> dirs;
+    unsigned long endedAtTick = 0; // GetTickCount as the installer finished
 };
 
 struct TreeEntry {

@@ -2,8 +2,8 @@
 // started it, optionally misbehaves the way real installers do, and exits with a chosen code.
 //
 // Environment:
-//   SETUP_TEST_REPORT     file to write the report to (lines "cwd ...", "cmdline ...",
-//                         "file NAME SIZE CRC32", "dir NAME")
+//   SETUP_TEST_REPORT     file to write the report to, after the actions (lines "cwd ...",
+//                         "cmdline ...", "file NAME SIZE CRC32", "dir NAME", "ended TICK")
 //   SETUP_TEST_EXIT_CODE  exit code (default 0)
 //   SETUP_TEST_ACTIONS    comma-separated: hold-open (a child keeps Install.exe open ~3 s after
 //                         this process ends), delete-self, truncate-self, make-tree (read-only
@@ -58,6 +58,7 @@ static void WriteReport(const std::string& path) {
     std::fprintf(out, "cwd %s\ncmdline %s\n", CurrentDirectory().c_str(), GetCommandLineA());
     for (const std::string& line : lines)
         std::fprintf(out, "%s\n", line.c_str());
+    std::fprintf(out, "ended %lu\n", (unsigned long)GetTickCount());
     std::fclose(out);
 }
 
@@ -113,6 +114,36 @@ static void MakeTree() {
     WriteSmallFile("readonly-top.txt", FILE_ATTRIBUTE_READONLY);
 }
 
+// The Unix path that Wine shows as drive Z:.
+static std::string UnixPath(std::string path) {
+    if (path.rfind("Z:", 0) == 0 || path.rfind("z:", 0) == 0)
+        path.erase(0, 2);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+// A directory link named "decoy" here, pointing at target. Wine keeps links as Unix symbolic links
+// and its CreateSymbolicLinkA reports success without making one, so under Wine the link comes
+// from the Unix ln, which Wine can start like any program; elsewhere the system call makes it.
+static void LinkDecoy(const std::string& target) {
+    std::string command =
+        "ln -s \"" + UnixPath(target) + "\" \"" + UnixPath(CurrentDirectory() + "\\decoy") + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    if (!CreateProcessA("Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        CreateSymbolicLinkA("decoy", target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
+        return;
+    }
+    // The handle of a Unix process tells nothing about its end, so wait for the link itself.
+    for (int waited = 0; waited < 5000 && GetFileAttributesA("decoy") == INVALID_FILE_ATTRIBUTES;
+         waited += 50)
+        Sleep(50);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
 static void RunActions(const std::string& actions) {
     size_t start = 0;
     while (start <= actions.size()) {
@@ -127,7 +158,7 @@ static void RunActions(const std::string& actions) {
         else if (action == "make-tree")
             MakeTree();
         else if (action.rfind("link-decoy=", 0) == 0)
-            CreateSymbolicLinkA("decoy", action.substr(11).c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
+            LinkDecoy(action.substr(11));
         if (end == std::string::npos)
             break;
         start = end + 1;
@@ -137,9 +168,9 @@ static void RunActions(const std::string& actions) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--hold-open")
         return HoldOpen();
+    RunActions(Env("SETUP_TEST_ACTIONS"));
     std::string report = Env("SETUP_TEST_REPORT");
     if (!report.empty())
         WriteReport(report);
-    RunActions(Env("SETUP_TEST_ACTIONS"));
     return std::atoi(Env("SETUP_TEST_EXIT_CODE").c_str());
 }

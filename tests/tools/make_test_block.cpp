@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "builder/encoder/block_writer.h"
+#include "builder/encoder/packed_block.h"
 #include "pack/crc32.h"
 #include "pack/format.h"
 
@@ -39,6 +39,21 @@ static void StoreLe32(uint8_t* p, uint32_t v) {
 static void RefreshCrc(Bytes& block) {
     uint32_t packed = ReadLe32(block.data() + BLOCK_PACKED_SIZE_OFFSET);
     StoreLe32(block.data() + BLOCK_CRC_OFFSET, Crc32(block.data() + BLOCK_HEADER_SIZE, packed));
+}
+
+// A stored or a compressed block; asking for a compressed one of content that does not compress
+// is an error, since the test would then check something else than it says.
+static Bytes MakeTestBlock(const Bytes& content, const std::string& kind) {
+    if (kind != "stored" && kind != "compressed")
+        throw std::runtime_error("unknown kind " + kind);
+    encoder::BlockOptions options;
+    options.store = kind == "stored";
+    Bytes block = encoder::MakePackedBlock(content, options);
+    bool stored = ReadLe32(block.data() + BLOCK_PACKED_SIZE_OFFSET) ==
+                  ReadLe32(block.data() + BLOCK_UNPACKED_SIZE_OFFSET);
+    if (stored != options.store)
+        throw std::runtime_error("content does not compress");
+    return block;
 }
 
 static void Damage(Bytes& block, const std::string& how) {
