@@ -28,6 +28,8 @@ constexpr std::array<std::uint8_t, kSectionNameSize> kResourceSectionName{'.', '
 constexpr std::array<std::uint8_t, kSectionNameSize> kRetiredSectionName{'.', 'o', 'l', 'd',
                                                                          'r', 's', 'r', 'c'};
 constexpr std::uint32_t kResourceSectionFlags = kSectionInitializedData | kSectionMemoryRead;
+// The largest file alignment the format allows.
+constexpr std::uint32_t kMaxFileAlignment = 0x10000;
 
 // Where the new resource section goes.
 struct Placement {
@@ -42,15 +44,21 @@ bool IsPowerOfTwo(std::uint32_t value) {
     return value != 0 && (value & (value - 1)) == 0;
 }
 
-void CheckWritable(const Headers& headers) {
-    if (!IsPowerOfTwo(headers.fileAlignment) || !IsPowerOfTwo(headers.sectionAlignment) ||
+void CheckWritable(std::span<const std::uint8_t> stub, const Headers& headers) {
+    if (!IsPowerOfTwo(headers.fileAlignment) || headers.fileAlignment > kMaxFileAlignment ||
+        !IsPowerOfTwo(headers.sectionAlignment) ||
         headers.fileAlignment > headers.sectionAlignment) {
         throw FormatError("file alignment " + detail::Hex(headers.fileAlignment) +
                           " and section alignment " + detail::Hex(headers.sectionAlignment) +
-                          " are not powers of two with the first no larger");
+                          " are not powers of two with the first no larger than the second" +
+                          " and 64 KB");
     }
+    detail::Slice(stub, 0, headers.sizeOfHeaders, "headers as SizeOfHeaders gives them");
     if (headers.directories.size() <= kDirectoryResource) {
         throw FormatError("the optional header has no resource data directory");
+    }
+    if (headers.sections.size() >= UINT16_MAX) {
+        throw FormatError("the section table is full");
     }
 }
 
@@ -65,11 +73,14 @@ std::optional<std::size_t> ResourceSection(const Headers& headers) {
     return std::nullopt;
 }
 
-// True when the section is the last one both in the address space and in the file, so that it can
-// grow or shrink without moving anything else.
-bool IsLast(const Headers& headers, std::size_t index) {
+// True when the section is the last one both in the address space and in the file, after the
+// headers, so that it can grow or shrink without moving anything else.
+bool CanReplaceInPlace(const Headers& headers, std::size_t index) {
     const SectionHeader& candidate = headers.sections[index];
-    if (candidate.sizeOfRawData == 0) {
+    const std::uint64_t endOfTable =
+        headers.sectionTableOffset + std::uint64_t{headers.sections.size()} * kSectionHeaderSize;
+    if (candidate.sizeOfRawData == 0 || candidate.pointerToRawData < headers.sizeOfHeaders ||
+        candidate.pointerToRawData < endOfTable) {
         return false;
     }
     for (std::size_t i = 0; i < headers.sections.size(); ++i) {
@@ -85,10 +96,12 @@ bool IsLast(const Headers& headers, std::size_t index) {
     return true;
 }
 
+// Past every section, also an empty one, so that the appended section's address is its own.
 std::uint64_t EndOfAddressSpace(const Headers& headers) {
     std::uint64_t end = headers.sizeOfHeaders;
     for (const SectionHeader& section : headers.sections) {
-        const std::uint32_t extent = std::max(section.virtualSize, section.sizeOfRawData);
+        const std::uint32_t extent =
+            std::max({section.virtualSize, section.sizeOfRawData, std::uint32_t{1}});
         end = std::max(end, std::uint64_t{section.virtualAddress} + extent);
     }
     return end;
@@ -113,7 +126,7 @@ void CheckRoomForSectionHeader(std::span<const std::uint8_t> stub, const Headers
 
 Placement PlaceSection(std::span<const std::uint8_t> stub, const Headers& headers) {
     const std::optional<std::size_t> old = ResourceSection(headers);
-    if (old && IsLast(headers, *old)) {
+    if (old && CanReplaceInPlace(headers, *old)) {
         const SectionHeader& section = headers.sections[*old];
         return {*old, true, std::nullopt, section.virtualAddress, section.pointerToRawData};
     }
@@ -193,7 +206,7 @@ void WriteFileHeader(std::span<std::uint8_t> out, const Headers& headers,
 std::vector<std::uint8_t> WriteResources(std::span<const std::uint8_t> stub,
                                          std::span<const Resource> resources) {
     const Headers headers = detail::ParseHeaders(stub);
-    CheckWritable(headers);
+    CheckWritable(stub, headers);
     const Placement placement = PlaceSection(stub, headers);
     const std::vector<std::uint8_t> content = detail::BuildResourceDirectory(
         detail::NormalizeResources(resources), placement.virtualAddress);

@@ -1,0 +1,24 @@
+# Fuzz target of the PE resource reader (and of the writer on what it reads). Like the pack
+# fuzzers it links its own instrumented copy of the sources, so that libFuzzer sees their coverage.
+get_target_property(pe_sources pe_lib SOURCES)
+get_target_property(pe_dir pe_lib SOURCE_DIR)
+list(TRANSFORM pe_sources PREPEND ${pe_dir}/)
+add_library(pe_fuzz_lib STATIC ${pe_sources})
+target_compile_options(pe_fuzz_lib PRIVATE -fsanitize=fuzzer-no-link)
+
+add_fuzz_target(pe_reader_fuzz pe_reader_fuzz.cpp pe_fuzz_lib)
+
+# Seeds: a small written image committed beside this file, and the launcher stub of the cross
+# build when there is one (the ExternalProject builds it first).
+set(pe_seeds ${CMAKE_CURRENT_BINARY_DIR}/corpus/pe_reader_fuzz)
+set(pe_stub ${CMAKE_BINARY_DIR}/win32/setup.exe)
+add_custom_target(pe_reader_seed_corpus ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${pe_seeds}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different
+            ${CMAKE_CURRENT_SOURCE_DIR}/pe_reader_seed.exe ${pe_seeds}/written.exe
+    COMMAND sh -c "[ ! -f '${pe_stub}' ] || cp '${pe_stub}' '${pe_seeds}/stub.exe'"
+    COMMENT "Writing the seed corpus of the PE reader fuzzer"
+    VERBATIM)
+if(WITH_WIN32)
+    add_dependencies(pe_reader_seed_corpus win32)
+endif()
