@@ -18,7 +18,11 @@ function(add_wine_test name)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
+    # A program that dies under Wine can still end with code 0, so a pass needs GoogleTest's own
+    # closing line as well.
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${T_TIMEOUT}
+        PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests?\\."
+        FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]"
         ENVIRONMENT "WINEPREFIX=${WINE_PREFIX_DIR};WINEDEBUG=-all;${T_ENVIRONMENT}")
 endfunction()

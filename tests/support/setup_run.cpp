@@ -21,11 +21,17 @@ std::string TestDirectoryFromEnvironment(const char* variable) {
     return directory;
 }
 
+// Creates path and every missing directory above it.
+static void MakeDirectories(const std::string& path) {
+    for (size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1))
+        CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
+    CreateDirectoryA(path.c_str(), nullptr);
+}
+
 std::string FreshDirectory(const std::string& scratchRoot, const std::string& name) {
     std::string path = scratchRoot + name;
     DeleteTree(path);
-    CreateDirectoryA(scratchRoot.c_str(), nullptr);
-    CreateDirectoryA(path.c_str(), nullptr);
+    MakeDirectories(path);
     return path + "\\";
 }
 
