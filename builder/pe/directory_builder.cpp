@@ -169,8 +169,9 @@ std::vector<Resource> NormalizeResources(std::span<const Resource> resources) {
     for (const Resource& resource : resources) {
         for (const ResourceId* id : {&resource.type, &resource.name, &resource.language}) {
             const auto* name = std::get_if<std::u16string>(id);
-            if (name != nullptr && name->size() > UINT16_MAX) {
-                throw std::invalid_argument("resource name longer than 65535 code units");
+            if (name != nullptr && name->size() > kMaxNameLength) {
+                throw std::invalid_argument("resource name longer than " +
+                                            std::to_string(kMaxNameLength) + " code units");
             }
         }
         sorted.push_back({LookupForm(resource.type), LookupForm(resource.name),

@@ -14,7 +14,7 @@ namespace pe::detail {
 bool IdLess(const ResourceId& a, const ResourceId& b);
 
 // The resources in lookup form, sorted by type, name and language. Throws std::invalid_argument
-// for two that share all three.
+// for two that share all three and for a name longer than kMaxNameLength.
 std::vector<Resource> NormalizeResources(std::span<const Resource> resources);
 
 // The bytes of a resource directory for `sorted` (as NormalizeResources gives it) placed at

@@ -17,8 +17,9 @@ char16_t UpperAscii(char16_t unit) {
 } // namespace
 
 ResourceId NamedId(std::string_view ascii) {
-    if (ascii.empty()) {
-        throw std::invalid_argument("a resource name cannot be empty");
+    if (ascii.empty() || ascii.size() > kMaxNameLength) {
+        throw std::invalid_argument("a resource name needs 1 to " + std::to_string(kMaxNameLength) +
+                                    " characters");
     }
     std::u16string name;
     for (const char c : ascii) {

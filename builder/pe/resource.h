@@ -12,6 +12,10 @@ namespace pe {
 // One level's key: a numeric id or a name string (UTF-16 code units, as the image stores it).
 using ResourceId = std::variant<std::uint16_t, std::u16string>;
 
+// The longest name, in code units, that the writer accepts and the reader takes. A type's name is
+// copied into each of its resources; the limit keeps that copying linear in the size of the file.
+inline constexpr std::size_t kMaxNameLength = 256;
+
 // Predefined numeric resource types that the launcher's own resources use.
 inline constexpr std::uint16_t kTypeIcon = 3;
 inline constexpr std::uint16_t kTypeGroupIcon = 14;
@@ -32,7 +36,8 @@ struct Resource {
 };
 
 // A name id from 8-bit text, one code unit per byte. Throws std::invalid_argument for text that
-// is empty or holds a byte above 0x7F, so that no name depends on a code page.
+// is empty, longer than kMaxNameLength or holds a byte above 0x7F, so that no name depends on a
+// code page.
 ResourceId NamedId(std::string_view ascii);
 
 // The id as Windows looks it up: ASCII letters of a name in upper case, ids unchanged. The

@@ -18,9 +18,9 @@ using detail::Read16;
 using detail::Read32;
 
 // Walks the three levels of the directory once. Offsets inside it are from its start, which the
-// resource data directory gives as an RVA. Two budgets keep hostile input linear in its size: the
-// directory tables and entries read, and the data copied, each may not exceed the file's size,
-// which no well-formed directory comes near since its parts do not overlap.
+// resource data directory gives as an RVA. Budgets keep hostile input linear in its size: the
+// directory tables, entries and name strings read, and the data copied, each may not exceed the
+// file's size, which no well-formed directory comes near since its parts do not overlap.
 class TreeReader {
   public:
     TreeReader(std::span<const std::uint8_t> image, const detail::Headers& headers,
@@ -33,12 +33,14 @@ class TreeReader {
     }
 
   private:
+    static constexpr const char* kStructureParts = "resource directories and names";
+
     std::span<const std::uint8_t> Map(std::uint64_t offset, std::uint64_t size,
                                       const std::string& what) const {
         return detail::MapRva(headers_, image_, rootRva_ + offset, size, what);
     }
 
-    void Spend(std::uint64_t& budget, std::uint64_t amount, const char* what) const {
+    static void Spend(std::uint64_t& budget, std::uint64_t amount, const char* what) {
         if (amount > budget) {
             throw FormatError(std::string(what) + " add up to more than the file holds");
         }
@@ -48,7 +50,7 @@ class TreeReader {
     void ReadDirectory(std::uint32_t offset, int level) {
         const std::string where = "resource directory at offset " + Hex(offset);
         if (!visited_.insert(offset).second) {
-            throw FormatError(where + " is reached twice (a loop in the resource tree)");
+            throw FormatError(where + " is reached twice (a loop or a shared subdirectory)");
         }
         const auto table = Map(offset, kResourceTableSize, where);
         const std::uint32_t named = Read16(table, kResourceTableNamedCount);
@@ -56,7 +58,7 @@ class TreeReader {
         const std::uint64_t entriesSize = std::uint64_t{count} * kResourceEntrySize;
         const auto entries = Map(std::uint64_t{offset} + kResourceTableSize, entriesSize,
                                  "the " + std::to_string(count) + " entries of the " + where);
-        Spend(structureBudget_, kResourceTableSize + entriesSize, "resource directories");
+        Spend(structureBudget_, kResourceTableSize + entriesSize, kStructureParts);
         for (std::uint32_t i = 0; i < count; ++i) {
             const auto entry = entries.subspan(i * kResourceEntrySize, kResourceEntrySize);
             path_[level] = ReadKey(Read32(entry, kResourceEntryName), i < named, where);
@@ -64,7 +66,7 @@ class TreeReader {
         }
     }
 
-    ResourceId ReadKey(std::uint32_t field, bool named, const std::string& where) const {
+    ResourceId ReadKey(std::uint32_t field, bool named, const std::string& where) {
         const bool hasName = (field & kResourceEntryFlag) != 0;
         if (hasName != named) {
             throw FormatError(where + (named ? " has a named entry without a name string"
@@ -79,7 +81,12 @@ class TreeReader {
         const std::uint32_t at = field & ~kResourceEntryFlag;
         const std::string what = "resource name string at offset " + Hex(at);
         const std::uint16_t length = Read16(Map(at, kResourceStringLengthSize, what), 0);
+        if (length > kMaxNameLength) {
+            throw FormatError(what + " is " + std::to_string(length) +
+                              " code units long, more than " + std::to_string(kMaxNameLength));
+        }
         const auto units = Map(std::uint64_t{at} + kResourceStringLengthSize, 2 * length, what);
+        Spend(structureBudget_, kResourceStringLengthSize + units.size(), kStructureParts);
         std::u16string name(length, u'\0');
         for (std::uint16_t i = 0; i < length; ++i) {
             name[i] = static_cast<char16_t>(Read16(units, 2 * i));

@@ -37,7 +37,9 @@ struct Placement {
     bool replacesOld = false;           // it takes the stub's resource section's place
     std::optional<std::size_t> retired; // the stub's resource section, when it stays unreferenced
     std::uint32_t virtualAddress = 0;
-    std::uint32_t rawOffset = 0; // the output keeps the stub's bytes up to here
+    std::uint32_t rawOffset = 0;
+    // The output starts with this many bytes of the stub; zeros pad them up to rawOffset.
+    std::uint32_t keptSize = 0;
 };
 
 bool IsPowerOfTwo(std::uint32_t value) {
@@ -65,8 +67,8 @@ void CheckWritable(std::span<const std::uint8_t> stub, const Headers& headers) {
 // The section that starts with the stub's resource directory, if one does.
 std::optional<std::size_t> ResourceSection(const Headers& headers) {
     const std::uint32_t address = detail::Directory(headers, kDirectoryResource).address;
-    for (std::size_t i = 0; i < headers.sections.size(); ++i) {
-        if (address != 0 && headers.sections[i].virtualAddress == address) {
+    for (std::size_t i = 0; address != 0 && i < headers.sections.size(); ++i) {
+        if (headers.sections[i].virtualAddress == address) {
             return i;
         }
     }
@@ -128,17 +130,22 @@ Placement PlaceSection(std::span<const std::uint8_t> stub, const Headers& header
     const std::optional<std::size_t> old = ResourceSection(headers);
     if (old && CanReplaceInPlace(headers, *old)) {
         const SectionHeader& section = headers.sections[*old];
-        return {*old, true, std::nullopt, section.virtualAddress, section.pointerToRawData};
+        return {*old,
+                true,
+                std::nullopt,
+                section.virtualAddress,
+                section.pointerToRawData,
+                section.pointerToRawData};
     }
     CheckRoomForSectionHeader(stub, headers);
     const std::uint64_t address = AlignUp(EndOfAddressSpace(headers), headers.sectionAlignment);
-    const std::uint64_t raw =
-        AlignUp(std::max(headers.endOfSections, headers.sizeOfHeaders), headers.fileAlignment);
+    const std::uint32_t kept = std::max(headers.endOfSections, headers.sizeOfHeaders);
+    const std::uint64_t raw = AlignUp(kept, headers.fileAlignment);
     if (address > UINT32_MAX || raw > UINT32_MAX) {
         throw FormatError("the image leaves no address space for another section");
     }
-    return {headers.sections.size(), false, old, static_cast<std::uint32_t>(address),
-            static_cast<std::uint32_t>(raw)};
+    return {headers.sections.size(),         false, old, static_cast<std::uint32_t>(address),
+            static_cast<std::uint32_t>(raw), kept};
 }
 
 void WriteSectionEntry(std::span<std::uint8_t> out, const Headers& headers,
@@ -195,7 +202,7 @@ void WriteFileHeader(std::span<std::uint8_t> out, const Headers& headers,
                         static_cast<std::uint16_t>(headers.sections.size() + 1));
     }
     // A symbol table after the sections is cut off with everything else there.
-    if (headers.pointerToSymbolTable >= placement.rawOffset) {
+    if (headers.pointerToSymbolTable >= placement.keptSize) {
         detail::Write32(out, coff + kCoffPointerToSymbolTable, 0);
         detail::Write32(out, coff + kCoffNumberOfSymbols, 0);
     }
@@ -214,8 +221,7 @@ std::vector<std::uint8_t> WriteResources(std::span<const std::uint8_t> stub,
     if (placement.rawOffset + rawSize > UINT32_MAX) {
         throw std::invalid_argument("the resources do not fit a 4 GB file");
     }
-    const std::uint64_t kept = std::min<std::uint64_t>(placement.rawOffset, stub.size());
-    std::vector<std::uint8_t> out(stub.begin(), stub.begin() + kept);
+    std::vector<std::uint8_t> out(stub.begin(), stub.begin() + placement.keptSize);
     out.resize(placement.rawOffset + rawSize);
     std::copy(content.begin(), content.end(), out.begin() + placement.rawOffset);
 

@@ -21,7 +21,8 @@ namespace pe {
 //
 // Throws FormatError when the stub is not a well-formed PE32 image or has no room in its
 // headers for the section it needs, and std::invalid_argument when two resources share type,
-// name and language (after LookupForm) or the result would not fit a 32-bit image.
+// name and language (after LookupForm), a name is longer than kMaxNameLength, or the result would
+// not fit a 32-bit image.
 std::vector<std::uint8_t> WriteResources(std::span<const std::uint8_t> stub,
                                          std::span<const Resource> resources);
 

@@ -146,9 +146,13 @@ TEST(ResourceWriter, ReplacesALastResourceSectionInPlace) {
     EXPECT_EQ(written.size(), stub.size());
 }
 
-TEST(ResourceWriter, RefusesNamesThatDifferOnlyInCase) {
+TEST(ResourceWriter, RefusesNamesThatDifferOnlyInCaseAndOverlongNames) {
     const std::vector<pe::Resource> twice{Payload("Pack1", "a"), Payload("PACK1", "b")};
     EXPECT_THROW(pe::WriteResources(ImageWithoutResources(), twice), std::invalid_argument);
+    pe::Resource overlong = Payload("Pack1", "a");
+    overlong.name = std::u16string(pe::kMaxNameLength + 1, u'P');
+    EXPECT_THROW(pe::WriteResources(ImageWithoutResources(), {&overlong, 1}),
+                 std::invalid_argument);
 }
 
 TEST(ResourceWriter, NeedsFreeHeaderSpaceForAnotherSection) {
