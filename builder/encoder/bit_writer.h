@@ -1,0 +1,28 @@
+#pragma once
+// Appends a bitstream to a byte vector as 32-bit little-endian words, each filled from its most
+// significant bit, the way the decoder reads it.
+#include <cstdint>
+#include <vector>
+
+namespace encoder {
+
+class BitWriter {
+  public:
+    explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+
+    // Writes the low count bits of value (count 0..32), most significant first.
+    void Put(uint32_t value, uint32_t count);
+    // Writes a gamma value (>= 2): the bits below its leading one, each followed by a continue bit.
+    void PutGamma(uint32_t value);
+    // Fills the current word with zero bits and writes it out, if any bit of it is used.
+    void Flush();
+
+  private:
+    void PutWord(uint32_t word);
+
+    std::vector<uint8_t>& out_;
+    uint64_t pending_ = 0;
+    uint32_t pendingBits_ = 0;
+};
+
+} // namespace encoder

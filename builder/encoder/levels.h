@@ -1,0 +1,17 @@
+#pragma once
+// What each compression level spends on searching and parsing.
+#include <cstdint>
+
+namespace encoder {
+
+struct LevelSettings {
+    uint32_t chainDepth; // hash-chain candidates examined per position
+    uint32_t niceLength; // a match this long is taken without looking further
+    uint32_t lazySteps;  // following positions tried before a match is taken
+    uint32_t lazyCutoff; // a match this long is taken without trying the following positions
+};
+
+// Settings of a level in kMinLevel..kMaxLevel; throws std::invalid_argument otherwise.
+LevelSettings SettingsForLevel(int level);
+
+} // namespace encoder

@@ -1,0 +1,136 @@
+#include "builder/encoder/parser.h"
+
+#include <algorithm>
+
+#include "builder/encoder/code_costs.h"
+#include "builder/encoder/match_finder.h"
+
+namespace encoder {
+
+namespace {
+
+constexpr uint32_t kProgressInterval = 1u << 16;
+// Incompressible data ends up in raw runs, where a missed copy costs little: after a long stretch
+// without copies the search skips positions, one more for every kSinglesPerSkip bytes of it.
+constexpr uint32_t kSinglesPerSkip = 128;
+constexpr uint32_t kMaxSkip = 16;
+
+struct Candidate {
+    uint32_t length = 0; // 0: no copy pays
+    uint32_t distance = 0;
+    int64_t gain = 0; // bits saved against writing the bytes as literals
+};
+
+class Parser {
+  public:
+    Parser(std::span<const uint8_t> input, const LevelSettings& settings, const CostModel& model)
+        : input_(input), size_(static_cast<uint32_t>(input.size())), settings_(settings),
+          model_(model), literalBits_(LiteralCodeBits(model.literalWidth)),
+          finder_(input, settings.chainDepth) {}
+
+    SpanList Run(const ParseProgress& progress);
+
+  private:
+    Candidate FindBest(uint32_t pos);
+    void Offer(Candidate& best, uint32_t length, uint32_t distance) const;
+    void OfferWithShortCut(Candidate& best, uint32_t length, uint32_t distance) const;
+    int64_t SingleGain(uint32_t pos) const;
+
+    std::span<const uint8_t> input_;
+    uint32_t size_;
+    LevelSettings settings_;
+    CostModel model_;
+    uint32_t literalBits_;
+    MatchFinder finder_;
+    uint32_t lastOffset_ = STREAM_INITIAL_LAST_OFFSET;
+};
+
+SpanList Parser::Run(const ParseProgress& progress) {
+    SpanList spans;
+    uint32_t pos = 0;
+    uint32_t nextReport = kProgressInterval;
+    uint32_t singlesInRow = 0;
+    while (pos < size_) {
+        finder_.AddUpTo(pos);
+        Candidate best = FindBest(pos);
+        // Lazy evaluation: a byte written on its own may open a copy that saves more.
+        for (uint32_t step = 0;
+             best.length != 0 && best.length < settings_.lazyCutoff && step < settings_.lazySteps;
+             ++step) {
+            finder_.AddUpTo(pos + 1);
+            Candidate next = FindBest(pos + 1);
+            if (SingleGain(pos) + next.gain <= best.gain)
+                break;
+            AppendSpan(spans, {SpanKind::Singles, 1, 0});
+            ++pos;
+            best = next;
+        }
+        if (best.length == 0) {
+            uint32_t singles =
+                std::min({1 + singlesInRow / kSinglesPerSkip, kMaxSkip, size_ - pos});
+            AppendSpan(spans, {SpanKind::Singles, singles, 0});
+            pos += singles;
+            singlesInRow += singles;
+        } else {
+            AppendSpan(spans, {SpanKind::Copy, best.length, best.distance});
+            lastOffset_ = best.distance;
+            pos += best.length;
+            singlesInRow = 0;
+        }
+        if (pos >= nextReport && progress) {
+            progress(pos);
+            nextReport = pos + kProgressInterval;
+        }
+    }
+    return spans;
+}
+
+Candidate Parser::FindBest(uint32_t pos) {
+    Candidate best;
+    if (size_ - pos < kMinGammaValue)
+        return best;
+    if (lastOffset_ <= pos) {
+        uint32_t length = finder_.MatchLength(pos, lastOffset_);
+        Offer(best, length, lastOffset_);
+        if (length >= settings_.niceLength)
+            return best;
+    }
+    for (uint32_t distance : {finder_.NearestPairDistance(pos), finder_.NearestTripleDistance(pos)})
+        if (distance != 0)
+            OfferWithShortCut(best, finder_.MatchLength(pos, distance), distance);
+    for (const Match& match : finder_.FindMatches(pos, settings_.niceLength))
+        OfferWithShortCut(best, match.length, match.distance);
+    return best;
+}
+
+void Parser::Offer(Candidate& best, uint32_t length, uint32_t distance) const {
+    if (length < kMinGammaValue)
+        return;
+    CopyCoding coding = ChooseCopyCoding(length, distance, lastOffset_, model_.indexBits);
+    if (coding.code == CopyCode::None)
+        return;
+    int64_t gain = int64_t{length} * literalBits_ - coding.bits;
+    if (gain > best.gain)
+        best = {length, distance, gain};
+}
+
+// A close match too long for a short match may still be worth its first bytes as one.
+void Parser::OfferWithShortCut(Candidate& best, uint32_t length, uint32_t distance) const {
+    Offer(best, length, distance);
+    if (distance <= STREAM_SHORT_MAX_DISTANCE && length > STREAM_SHORT_MAX_LENGTH)
+        Offer(best, STREAM_SHORT_MAX_LENGTH, distance);
+}
+
+int64_t Parser::SingleGain(uint32_t pos) const {
+    return int64_t{literalBits_} -
+           SingleCodeBits(ChooseSingleCode(input_, pos), model_.literalWidth);
+}
+
+} // namespace
+
+SpanList ParseInput(std::span<const uint8_t> input, const LevelSettings& settings,
+                    const CostModel& model, const ParseProgress& progress) {
+    return Parser(input, settings, model).Run(progress);
+}
+
+} // namespace encoder

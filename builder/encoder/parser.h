@@ -1,0 +1,26 @@
+#pragma once
+// Splits an input into singles and copies, choosing at each position the code that saves the most
+// bits against literals, after looking at the following positions as the level allows.
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "builder/encoder/levels.h"
+#include "builder/encoder/token.h"
+
+namespace encoder {
+
+// The settings a parse prices its codes with.
+struct CostModel {
+    uint32_t literalWidth;
+    uint32_t indexBits;
+};
+
+// Called with the number of input bytes parsed so far, every few ten thousand bytes.
+using ParseProgress = std::function<void(uint32_t parsed)>;
+
+// Every copy in the result can be written with the last offset its predecessors leave.
+SpanList ParseInput(std::span<const uint8_t> input, const LevelSettings& settings,
+                    const CostModel& model, const ParseProgress& progress);
+
+} // namespace encoder

@@ -1,0 +1,133 @@
+#include "builder/encoder/stream_plan.h"
+
+#include <array>
+#include <vector>
+
+#include "builder/encoder/code_costs.h"
+
+namespace encoder {
+
+namespace {
+
+constexpr uint32_t kByteValues = 256;
+
+struct LiteralRange {
+    uint32_t width;
+    uint8_t base;
+};
+
+// The shortest circular range of byte values holding every literal starts after the widest gap
+// between the values present.
+LiteralRange ChooseLiteralRange(const std::array<bool, kByteValues>& present, uint64_t literals) {
+    LiteralRange wide{kWideLiteralBits, 0};
+    if (literals * (kWideLiteralBits - kNarrowLiteralBits) <= STREAM_LITERAL_BASE_BITS)
+        return wide;
+    uint32_t first = 0;
+    while (!present[first])
+        ++first;
+    uint32_t widestGap = 0;
+    uint32_t afterGap = first;
+    uint32_t previous = first;
+    for (uint32_t step = 1; step <= kByteValues; ++step) {
+        uint32_t value = (first + step) % kByteValues;
+        if (!present[value])
+            continue;
+        uint32_t gap = (value - previous + kByteValues) % kByteValues;
+        if (gap == 0)
+            gap = kByteValues;
+        if (gap > widestGap) {
+            widestGap = gap;
+            afterGap = value;
+        }
+        previous = value;
+    }
+    if (kByteValues - widestGap >= kNarrowLiteralRange)
+        return wide;
+    return {kNarrowLiteralBits, static_cast<uint8_t>(afterGap)};
+}
+
+LiteralRange ChooseLiteralWidth(std::span<const uint8_t> input, const SpanList& spans) {
+    std::array<bool, kByteValues> present{};
+    uint64_t literals = 0;
+    uint32_t pos = 0;
+    for (const Span& span : spans) {
+        if (span.kind != SpanKind::Singles) {
+            pos += span.length;
+            continue;
+        }
+        for (uint32_t end = pos + span.length; pos < end; ++pos) {
+            if (ChooseSingleCode(input, pos) == SingleCode::Literal) {
+                present[input[pos]] = true;
+                ++literals;
+            }
+        }
+    }
+    return ChooseLiteralRange(present, literals);
+}
+
+// Distances of the copies that only a new-offset match can write.
+std::vector<uint32_t> NewOffsetDistances(const SpanList& spans) {
+    std::vector<uint32_t> distances;
+    uint32_t lastOffset = STREAM_INITIAL_LAST_OFFSET;
+    for (const Span& span : spans) {
+        if (span.kind != SpanKind::Copy)
+            continue;
+        bool shortFits =
+            span.distance <= STREAM_SHORT_MAX_DISTANCE && span.length <= STREAM_SHORT_MAX_LENGTH;
+        if (span.distance != lastOffset && !shortFits)
+            distances.push_back(span.distance);
+        lastOffset = span.distance;
+    }
+    return distances;
+}
+
+uint32_t ChooseIndexBits(const SpanList& spans) {
+    std::vector<uint32_t> distances = NewOffsetDistances(spans);
+    uint32_t bestBits = STREAM_INITIAL_INDEX_BITS;
+    uint64_t bestCost = UINT64_MAX;
+    for (uint32_t bits = kMinIndexBits; bits <= STREAM_MAX_USABLE_INDEX_BITS; ++bits) {
+        uint64_t cost = bits == STREAM_INITIAL_INDEX_BITS ? 0 : IndexCodeBits(bits);
+        for (uint32_t distance : distances)
+            cost += OffsetBits(distance, bits);
+        if (cost < bestCost || (cost == bestCost && bits == STREAM_INITIAL_INDEX_BITS)) {
+            bestCost = cost;
+            bestBits = bits;
+        }
+    }
+    return bestBits;
+}
+
+} // namespace
+
+SpanList ResolveCopies(const SpanList& spans) {
+    SpanList out;
+    out.reserve(spans.size());
+    uint32_t lastOffset = STREAM_INITIAL_LAST_OFFSET;
+    for (const Span& span : spans) {
+        // Validity does not depend on the index-bit count, so any count will do here.
+        if (span.kind == SpanKind::Copy &&
+            ChooseCopyCoding(span.length, span.distance, lastOffset, STREAM_INITIAL_INDEX_BITS)
+                    .code == CopyCode::None) {
+            AppendSpan(out, {SpanKind::Singles, span.length, 0});
+            continue;
+        }
+        if (span.kind == SpanKind::Copy)
+            lastOffset = span.distance;
+        AppendSpan(out, span);
+    }
+    return out;
+}
+
+StreamPlan ChoosePlan(std::span<const uint8_t> input, const SpanList& spans) {
+    LiteralRange literals = ChooseLiteralWidth(input, spans);
+    return {literals.width, literals.base, ChooseIndexBits(spans)};
+}
+
+uint32_t IndexCodeBits(uint32_t indexBits) {
+    uint32_t valueBits = STREAM_INDEX_CODE_WIDTH_BASE + 1;
+    while (indexBits >> valueBits != 0)
+        ++valueBits;
+    return kShortMatchBits + valueBits;
+}
+
+} // namespace encoder

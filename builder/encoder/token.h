@@ -1,0 +1,32 @@
+#pragma once
+// The parse of an input: consecutive spans that together cover it, each written as one kind of
+// code. Which code a copy gets is settled only when it is written (see ChooseCopyCoding).
+#include <cstdint>
+#include <vector>
+
+namespace encoder {
+
+enum class SpanKind : uint8_t {
+    Singles, // each byte on its own: zero-byte code, near copy or literal
+    Copy,    // length bytes from distance back
+    Raw,     // a multiple of 256 bytes written verbatim
+};
+
+struct Span {
+    SpanKind kind;
+    uint32_t length;
+    uint32_t distance; // copies only
+};
+
+using SpanList = std::vector<Span>;
+
+// Appends a span, folding a Singles or Raw span into a preceding one of the same kind.
+inline void AppendSpan(SpanList& spans, Span span) {
+    if (!spans.empty() && span.kind != SpanKind::Copy && spans.back().kind == span.kind) {
+        spans.back().length += span.length;
+        return;
+    }
+    spans.push_back(span);
+}
+
+} // namespace encoder

@@ -1,0 +1,149 @@
+#include "builder/encoder/token_writer.h"
+
+#include <stdexcept>
+
+#include "builder/encoder/code_costs.h"
+
+namespace encoder {
+
+namespace {
+
+class CodeWriter {
+  public:
+    CodeWriter(BitWriter& bits, std::span<const uint8_t> input, const StreamPlan& plan,
+               TokenStats& stats)
+        : bits_(bits), input_(input), plan_(plan), stats_(stats) {}
+
+    void Settings();
+    void Singles(uint32_t pos, uint32_t length);
+    void Copy(uint32_t length, uint32_t distance);
+    void Raw(uint32_t pos, uint32_t length);
+    void End();
+
+  private:
+    void Count(TokenKind kind) { ++stats_.counts[static_cast<std::size_t>(kind)]; }
+
+    BitWriter& bits_;
+    std::span<const uint8_t> input_;
+    StreamPlan plan_;
+    TokenStats& stats_;
+    uint32_t lastOffset_ = STREAM_INITIAL_LAST_OFFSET;
+};
+
+void CodeWriter::Settings() {
+    bool wide = plan_.literalWidth == kWideLiteralBits;
+    bits_.Put(kNibblePrefix, kNibblePrefixBits);
+    bits_.Put(0, STREAM_NIBBLE_BITS);
+    bits_.Put(0, 1); // not a raw run
+    bits_.Put(wide ? 1 : 0, 1);
+    if (!wide)
+        bits_.Put(plan_.literalBase, STREAM_LITERAL_BASE_BITS);
+    Count(TokenKind::LiteralWidth);
+    stats_.literalWidth = plan_.literalWidth;
+    stats_.literalBase = plan_.literalBase;
+    stats_.indexBits = plan_.indexBits;
+    if (plan_.indexBits == STREAM_INITIAL_INDEX_BITS)
+        return;
+    uint32_t valueBits = IndexCodeBits(plan_.indexBits) - kShortMatchBits;
+    bits_.Put(kShortPrefix, kShortPrefixBits);
+    bits_.Put(0, STREAM_SHORT_DISTANCE_BITS);
+    bits_.Put(valueBits - STREAM_INDEX_CODE_WIDTH_BASE, STREAM_SHORT_LENGTH_BITS);
+    bits_.Put(plan_.indexBits, valueBits);
+    Count(TokenKind::IndexBits);
+}
+
+void CodeWriter::Singles(uint32_t pos, uint32_t length) {
+    for (uint32_t end = pos + length; pos < end; ++pos) {
+        switch (ChooseSingleCode(input_, pos)) {
+        case SingleCode::ZeroByte:
+            bits_.Put(kNibblePrefix, kNibblePrefixBits);
+            bits_.Put(STREAM_NIBBLE_ZERO_BYTE, STREAM_NIBBLE_BITS);
+            Count(TokenKind::ZeroByte);
+            break;
+        case SingleCode::NearCopy:
+            bits_.Put(kNibblePrefix, kNibblePrefixBits);
+            bits_.Put(NearDistance(input_, pos) - 1 + STREAM_NIBBLE_NEAR_FIRST, STREAM_NIBBLE_BITS);
+            Count(TokenKind::NearCopy);
+            break;
+        case SingleCode::Literal:
+            bits_.Put(kLiteralPrefix, kLiteralPrefixBits);
+            bits_.Put(static_cast<uint8_t>(input_[pos] - plan_.literalBase), plan_.literalWidth);
+            Count(TokenKind::Literal);
+            break;
+        }
+    }
+}
+
+void CodeWriter::Copy(uint32_t length, uint32_t distance) {
+    CopyCoding coding = ChooseCopyCoding(length, distance, lastOffset_, plan_.indexBits);
+    switch (coding.code) {
+    case CopyCode::Repeat:
+        bits_.Put(kMatchPrefix, kMatchPrefixBits);
+        bits_.PutGamma(STREAM_REPEAT_GAMMA);
+        bits_.PutGamma(length);
+        Count(TokenKind::RepeatMatch);
+        break;
+    case CopyCode::Short:
+        bits_.Put(kShortPrefix, kShortPrefixBits);
+        bits_.Put(distance, STREAM_SHORT_DISTANCE_BITS);
+        bits_.Put(length - STREAM_SHORT_MIN_LENGTH, STREAM_SHORT_LENGTH_BITS);
+        Count(TokenKind::ShortMatch);
+        break;
+    case CopyCode::NewOffset:
+        bits_.Put(kMatchPrefix, kMatchPrefixBits);
+        bits_.PutGamma((distance >> plan_.indexBits) + STREAM_OFFSET_GAMMA_BASE);
+        bits_.Put(distance, plan_.indexBits);
+        bits_.PutGamma(length - LengthBonus(distance));
+        Count(TokenKind::NewOffsetMatch);
+        break;
+    case CopyCode::None:
+        throw std::logic_error("encoder: a copy that no code can express reached the writer");
+    }
+    lastOffset_ = distance;
+}
+
+void CodeWriter::Raw(uint32_t pos, uint32_t length) {
+    bits_.Put(kNibblePrefix, kNibblePrefixBits);
+    bits_.Put(0, STREAM_NIBBLE_BITS);
+    bits_.Put(1, 1); // a raw run
+    for (uint32_t end = pos + length; pos < end;) {
+        for (uint32_t runEnd = pos + STREAM_RAW_RUN_LENGTH; pos < runEnd; ++pos)
+            bits_.Put(input_[pos], STREAM_RAW_BYTE_BITS);
+        bits_.Put(pos < end ? 1 : 0, 1);
+    }
+    Count(TokenKind::RawRun);
+    stats_.rawBytes += length;
+}
+
+void CodeWriter::End() {
+    bits_.Put(kShortPrefix, kShortPrefixBits);
+    bits_.Put(0, STREAM_SHORT_DISTANCE_BITS);
+    bits_.Put(0, STREAM_SHORT_LENGTH_BITS);
+    Count(TokenKind::End);
+}
+
+} // namespace
+
+void WriteCodes(BitWriter& bits, std::span<const uint8_t> input, const SpanList& spans,
+                const StreamPlan& plan, TokenStats& stats) {
+    CodeWriter writer(bits, input, plan, stats);
+    writer.Settings();
+    uint32_t pos = 0;
+    for (const Span& span : spans) {
+        switch (span.kind) {
+        case SpanKind::Singles:
+            writer.Singles(pos, span.length);
+            break;
+        case SpanKind::Copy:
+            writer.Copy(span.length, span.distance);
+            break;
+        case SpanKind::Raw:
+            writer.Raw(pos, span.length);
+            break;
+        }
+        pos += span.length;
+    }
+    writer.End();
+}
+
+} // namespace encoder

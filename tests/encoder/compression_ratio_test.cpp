@@ -1,0 +1,48 @@
+// Compressed blocks of ordinary payloads, generated and real, come out well below their stored
+// size. The ratios are printed and recorded as test properties.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "builder/encoder/packed_block.h"
+#include "pack/format.h"
+#include "tests/encoder/sample_inputs.h"
+
+namespace encoder_test {
+namespace {
+
+struct RatioCase {
+    std::string name;
+    std::optional<Bytes> content;
+    double bound; // largest acceptable block size as a share of the stored block
+};
+
+void ExpectRatioBelow(const RatioCase& c) {
+    if (!c.content)
+        GTEST_SKIP() << c.name << " is not on this machine";
+    Bytes block = encoder::MakePackedBlock(*c.content, {});
+    double stored = static_cast<double>(BLOCK_HEADER_SIZE + c.content->size());
+    double ratio = static_cast<double>(block.size()) / stored;
+    std::printf("%s: %zu bytes -> %zu (%.3f of stored)\n", c.name.c_str(), c.content->size(),
+                block.size(), ratio);
+    testing::Test::RecordProperty(c.name, std::to_string(ratio));
+    EXPECT_LT(ratio, c.bound);
+}
+
+TEST(CompressionRatioTest, GeneratedTextAndTables) {
+    ExpectRatioBelow({"text", MakeInput(Shape::Text, 1 << 20), 0.4});
+    ExpectRatioBelow({"tables", MakeInput(Shape::Table, 1 << 20), 0.5});
+}
+
+TEST(CompressionRatioTest, RealText) {
+    ExpectRatioBelow({"GPL-3", ReadFile("/usr/share/common-licenses/GPL-3"), 0.5});
+}
+
+TEST(CompressionRatioTest, RealWindowsExecutable) {
+    ExpectRatioBelow(
+        {"kernel32.dll", ReadFile("/usr/lib/i386-linux-gnu/wine/i386-windows/kernel32.dll"), 0.5});
+}
+
+} // namespace
+} // namespace encoder_test

@@ -1,0 +1,70 @@
+// Streams from the encoder decode, through the launcher's own decoder, to exactly their input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+
+#include "tests/encoder/round_trip.h"
+
+namespace encoder_test {
+namespace {
+
+using RoundTripCase = std::tuple<Shape, std::size_t>;
+
+class RoundTripTest : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(RoundTripTest, DecodesToInput) {
+    auto [shape, size] = GetParam();
+    ExpectRoundTrip(MakeInput(shape, size), encoder::kDefaultLevel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShapesAndSizes, RoundTripTest,
+    testing::Combine(testing::Values(Shape::Random, Shape::Runs, Shape::Text, Shape::Table,
+                                     Shape::Zeros, Shape::NarrowRange, Shape::Mixed),
+                     testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 255, 256, 257, 511, 4096, 70000)),
+    [](const testing::TestParamInfo<RoundTripCase>& info) {
+        return ShapeName(std::get<0>(info.param)) + "_" + std::to_string(std::get<1>(info.param));
+    });
+
+class LevelRoundTripTest : public testing::TestWithParam<int> {};
+
+TEST_P(LevelRoundTripTest, DecodesEveryShapeToInput) {
+    for (Shape shape : {Shape::Random, Shape::Runs, Shape::Text, Shape::Table, Shape::Mixed}) {
+        SCOPED_TRACE(ShapeName(shape));
+        ExpectRoundTrip(MakeInput(shape, 100000, 3), GetParam());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLevels, LevelRoundTripTest,
+                         testing::Range(encoder::kMinLevel, encoder::kMaxLevel + 1));
+
+TEST(RoundTripTest, LargeInputsDecodeToInput) {
+    ExpectRoundTrip(MakeInput(Shape::Mixed, 3 << 20), encoder::kDefaultLevel);
+    ExpectRoundTrip(MakeInput(Shape::Text, 2 << 20), encoder::kMinLevel);
+}
+
+// Copies just below and above each distance where the length bonus of a new-offset match changes,
+// and at the largest short-match distance.
+TEST(RoundTripTest, CopiesAtLengthBonusThresholdsDecodeToInput) {
+    ExpectRoundTrip(
+        RepeatsAtDistances({126, 127, 128, 129, 638, 639, 640, 14334, 14335, 65535, 65536, 65537}),
+        encoder::kDefaultLevel);
+}
+
+TEST(RoundTripTest, ProgressRisesToTheInputSize) {
+    Bytes input = MakeInput(Shape::Text, 1 << 20);
+    std::vector<uint64_t> reported;
+    encoder::EncoderOptions options;
+    options.progress = [&](uint64_t done, uint64_t total) {
+        EXPECT_EQ(total, input.size());
+        reported.push_back(done);
+    };
+    encoder::EncodeStream(input, options);
+    ASSERT_GT(reported.size(), 2u);
+    EXPECT_TRUE(std::ranges::is_sorted(reported));
+    EXPECT_EQ(reported.back(), input.size());
+}
+
+} // namespace
+} // namespace encoder_test
