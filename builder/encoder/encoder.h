@@ -1,7 +1,8 @@
 #pragma once
 // Encoder of the launcher's compressed stream: a 10-byte header ("JC", declared size, checksum of
 // the input) and a bitstream of 32-bit little-endian words written from the most significant bit,
-// closed by the end code and zero bits up to the end of its word.
+// closed by the end code and zero bits up to the end of its word. Encoding keeps no state between
+// calls, so separate inputs may be encoded on separate threads.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,8 @@ inline constexpr int kMaxLevel = 9;
 inline constexpr int kDefaultLevel = 6;
 
 // Called now and then while encoding with the bytes done so far and the input size; the last call
-// reports done == total. It runs on the encoding thread and must not throw.
+// reports done == total. It runs on the encoding thread; an exception it throws ends the encoding
+// and reaches the caller.
 using ProgressCallback = std::function<void(uint64_t done, uint64_t total)>;
 
 struct EncoderOptions {

@@ -52,11 +52,11 @@ uint32_t MatchFinder::TripleHash(uint32_t pos) const {
 void MatchFinder::AddUpTo(uint32_t pos) {
     auto size = static_cast<uint32_t>(input_.size());
     for (; added_ < pos; ++added_) {
-        if (added_ + kPairBytes <= size)
+        if (size - added_ >= kPairBytes)
             pairLast_[input_[added_] | (input_[added_ + 1] << 8)] = added_;
-        if (added_ + kTripleBytes <= size)
+        if (size - added_ >= kTripleBytes)
             tripleLast_[TripleHash(added_)] = added_;
-        if (added_ + kChainBytes <= size) {
+        if (size - added_ >= kChainBytes) {
             uint32_t& head = head_[ChainHash(added_)];
             previous_[added_] = head;
             head = added_;
@@ -89,14 +89,14 @@ std::span<const Match> MatchFinder::FindMatches(uint32_t pos, uint32_t niceLengt
 }
 
 uint32_t MatchFinder::NearestPairDistance(uint32_t pos) const {
-    if (pos + kPairBytes > input_.size())
+    if (input_.size() - pos < kPairBytes)
         return 0;
     uint32_t last = pairLast_[input_[pos] | (input_[pos + 1] << 8)];
     return last == kNone ? 0 : pos - last;
 }
 
 uint32_t MatchFinder::NearestTripleDistance(uint32_t pos) const {
-    if (pos + kTripleBytes > input_.size())
+    if (input_.size() - pos < kTripleBytes)
         return 0;
     uint32_t last = tripleLast_[TripleHash(pos)];
     return last == kNone ? 0 : pos - last;

@@ -19,6 +19,7 @@ struct BlockOptions {
 // content; otherwise (and when options.store asks for it, or the content is empty) the content
 // itself. A stream exactly as long as its content would read back as stored, so it is not used.
 // Every compressed block is decoded again and compared with content before it is returned.
+// options.encoder.progress hears of the encoding only, and not at all for a stored-only block.
 // Throws std::length_error when content has more bytes than a 32-bit size can count,
 // std::invalid_argument for a level outside kMinLevel..kMaxLevel, and std::logic_error should the
 // decoded stream differ from content.

@@ -31,6 +31,7 @@ class Parser {
     SpanList Run(const ParseProgress& progress);
 
   private:
+    Candidate ChooseCopy(uint32_t& pos, SpanList& spans);
     Candidate FindBest(uint32_t pos);
     void Offer(Candidate& best, uint32_t length, uint32_t distance) const;
     void OfferWithShortCut(Candidate& best, uint32_t length, uint32_t distance) const;
@@ -51,20 +52,7 @@ SpanList Parser::Run(const ParseProgress& progress) {
     uint32_t nextReport = kProgressInterval;
     uint32_t singlesInRow = 0;
     while (pos < size_) {
-        finder_.AddUpTo(pos);
-        Candidate best = FindBest(pos);
-        // Lazy evaluation: a byte written on its own may open a copy that saves more.
-        for (uint32_t step = 0;
-             best.length != 0 && best.length < settings_.lazyCutoff && step < settings_.lazySteps;
-             ++step) {
-            finder_.AddUpTo(pos + 1);
-            Candidate next = FindBest(pos + 1);
-            if (SingleGain(pos) + next.gain <= best.gain)
-                break;
-            AppendSpan(spans, {SpanKind::Singles, 1, 0});
-            ++pos;
-            best = next;
-        }
+        Candidate best = ChooseCopy(pos, spans);
         if (best.length == 0) {
             uint32_t singles =
                 std::min({1 + singlesInRow / kSinglesPerSkip, kMaxSkip, size_ - pos});
@@ -83,6 +71,25 @@ SpanList Parser::Run(const ParseProgress& progress) {
         }
     }
     return spans;
+}
+
+// Lazy evaluation: a byte written on its own may open a copy that saves more. Such bytes go to
+// spans and move pos on; the copy to take at pos is returned.
+Candidate Parser::ChooseCopy(uint32_t& pos, SpanList& spans) {
+    finder_.AddUpTo(pos);
+    Candidate best = FindBest(pos);
+    for (uint32_t step = 0;
+         best.length != 0 && best.length < settings_.lazyCutoff && step < settings_.lazySteps;
+         ++step) {
+        finder_.AddUpTo(pos + 1);
+        Candidate next = FindBest(pos + 1);
+        if (SingleGain(pos) + next.gain <= best.gain)
+            break;
+        AppendSpan(spans, {SpanKind::Singles, 1, 0});
+        ++pos;
+        best = next;
+    }
+    return best;
 }
 
 Candidate Parser::FindBest(uint32_t pos) {

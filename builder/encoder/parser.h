@@ -6,7 +6,7 @@
 #include <span>
 
 #include "builder/encoder/levels.h"
-#include "builder/encoder/token.h"
+#include "builder/encoder/span.h"
 
 namespace encoder {
 

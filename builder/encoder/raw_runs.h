@@ -5,7 +5,7 @@
 #include <span>
 
 #include "builder/encoder/parser.h"
-#include "builder/encoder/token.h"
+#include "builder/encoder/span.h"
 
 namespace encoder {
 

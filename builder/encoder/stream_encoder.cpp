@@ -4,13 +4,13 @@
 
 #include "builder/encoder/bit_writer.h"
 #include "builder/encoder/code_costs.h"
+#include "builder/encoder/code_writer.h"
 #include "builder/encoder/encoder.h"
 #include "builder/encoder/levels.h"
 #include "builder/encoder/little_endian.h"
 #include "builder/encoder/parser.h"
 #include "builder/encoder/raw_runs.h"
 #include "builder/encoder/stream_plan.h"
-#include "builder/encoder/token_writer.h"
 #include "pack/format.h"
 
 namespace encoder {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "builder/encoder/token.h"
+#include "builder/encoder/span.h"
 
 namespace encoder {
 

@@ -21,7 +21,8 @@ TEST_P(RoundTripTest, DecodesToInput) {
 INSTANTIATE_TEST_SUITE_P(
     ShapesAndSizes, RoundTripTest,
     testing::Combine(testing::Values(Shape::Random, Shape::Runs, Shape::Text, Shape::Table,
-                                     Shape::Zeros, Shape::NarrowRange, Shape::Mixed),
+                                     Shape::Zeros, Shape::NarrowRange, Shape::Mixed,
+                                     Shape::FarCopies),
                      testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 255, 256, 257, 511, 4096, 70000)),
     [](const testing::TestParamInfo<RoundTripCase>& info) {
         return ShapeName(std::get<0>(info.param)) + "_" + std::to_string(std::get<1>(info.param));

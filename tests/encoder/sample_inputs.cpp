@@ -91,6 +91,21 @@ Bytes Mixed(std::size_t size, std::mt19937& random) {
     return out;
 }
 
+Bytes FarCopies(std::size_t size, std::mt19937& random) {
+    constexpr std::size_t kPiece = 16;
+    Bytes out = RandomBytes(size * 3 / 4, random);
+    if (out.size() < kPiece)
+        return RandomBytes(size, random);
+    std::uniform_int_distribution<std::size_t> from(0, out.size() - kPiece);
+    while (out.size() < size) {
+        auto piece = out.begin() + static_cast<std::ptrdiff_t>(from(random));
+        Bytes copy(piece, piece + kPiece);
+        out.insert(out.end(), copy.begin(), copy.end());
+    }
+    out.resize(size);
+    return out;
+}
+
 } // namespace
 
 std::string ShapeName(Shape shape) {
@@ -109,6 +124,8 @@ std::string ShapeName(Shape shape) {
         return "NarrowRange";
     case Shape::Mixed:
         return "Mixed";
+    case Shape::FarCopies:
+        return "FarCopies";
     }
     return "Unknown";
 }
@@ -130,6 +147,8 @@ Bytes MakeInput(Shape shape, std::size_t size, uint32_t seed) {
         return NarrowRange(size, random);
     case Shape::Mixed:
         return Mixed(size, random);
+    case Shape::FarCopies:
+        return FarCopies(size, random);
     }
     return {};
 }

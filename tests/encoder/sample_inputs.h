@@ -17,6 +17,7 @@ enum class Shape {
     Zeros,       // nothing but zero bytes
     NarrowRange, // bytes from a 100-value range that does not start at 0
     Mixed,       // text, random data, tables and zeros, with far repeats
+    FarCopies,   // random data, then 16-byte pieces of it from anywhere in it
 };
 
 std::string ShapeName(Shape shape);

@@ -54,6 +54,13 @@ TEST(TokenUseTest, SevenBitLiteralsWhenEveryLiteralFitsTheirRange) {
     EXPECT_EQ(ExpectRoundTrip(MakeInput(Shape::Table, 100000)).literalWidth, 8u);
 }
 
+// Offsets all over a megabyte take more low bits than the initial count, which the 5-bit field of
+// the index-bit code carries; close ones take fewer.
+TEST(TokenUseTest, IndexBitCountFollowsTheOffsets) {
+    EXPECT_GE(ExpectRoundTrip(MakeInput(Shape::FarCopies, 1400000)).indexBits, 16u);
+    EXPECT_LT(ExpectRoundTrip(MakeInput(Shape::Table, 4096)).indexBits, STREAM_INITIAL_INDEX_BITS);
+}
+
 // Three literals and a short match are the cheapest codes for abcabc, so the stream is the
 // format's own example bit for bit: header, checksum, words and the zero bits after the end code.
 TEST(TokenUseTest, AbcabcGivesTheFormatsExampleStream) {

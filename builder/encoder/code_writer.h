@@ -5,8 +5,8 @@
 
 #include "builder/encoder/bit_writer.h"
 #include "builder/encoder/encoder.h"
+#include "builder/encoder/span.h"
 #include "builder/encoder/stream_plan.h"
-#include "builder/encoder/token.h"
 
 namespace encoder {
 

@@ -1,4 +1,4 @@
-#include "builder/encoder/token_writer.h"
+#include "builder/encoder/code_writer.h"
 
 #include <stdexcept>
 
@@ -14,7 +14,8 @@ class CodeWriter {
                TokenStats& stats)
         : bits_(bits), input_(input), plan_(plan), stats_(stats) {}
 
-    void Settings();
+    void LiteralWidth(); // the first code of every stream
+    void IndexBits();    // written only when the count differs from the initial one
     void Singles(uint32_t pos, uint32_t length);
     void Copy(uint32_t length, uint32_t distance);
     void Raw(uint32_t pos, uint32_t length);
@@ -30,7 +31,7 @@ class CodeWriter {
     uint32_t lastOffset_ = STREAM_INITIAL_LAST_OFFSET;
 };
 
-void CodeWriter::Settings() {
+void CodeWriter::LiteralWidth() {
     bool wide = plan_.literalWidth == kWideLiteralBits;
     bits_.Put(kNibblePrefix, kNibblePrefixBits);
     bits_.Put(0, STREAM_NIBBLE_BITS);
@@ -41,6 +42,9 @@ void CodeWriter::Settings() {
     Count(TokenKind::LiteralWidth);
     stats_.literalWidth = plan_.literalWidth;
     stats_.literalBase = plan_.literalBase;
+}
+
+void CodeWriter::IndexBits() {
     stats_.indexBits = plan_.indexBits;
     if (plan_.indexBits == STREAM_INITIAL_INDEX_BITS)
         return;
@@ -127,7 +131,8 @@ void CodeWriter::End() {
 void WriteCodes(BitWriter& bits, std::span<const uint8_t> input, const SpanList& spans,
                 const StreamPlan& plan, TokenStats& stats) {
     CodeWriter writer(bits, input, plan, stats);
-    writer.Settings();
+    writer.LiteralWidth();
+    writer.IndexBits();
     uint32_t pos = 0;
     for (const Span& span : spans) {
         switch (span.kind) {
