@@ -1,5 +1,4 @@
 #include <iostream>
-#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -21,9 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Sizes in the block header and the resource directory are 32-bit; a block adds its header.
-constexpr std::uintmax_t kLargestResource = std::numeric_limits<std::uint32_t>::max();
-constexpr std::uintmax_t kLargestBlockContent = kLargestResource - BLOCK_HEADER_SIZE;
+// A block adds its header to the content, and the whole must still have a 32-bit size.
+constexpr std::uintmax_t kLargestBlockContent = kLargestFormatSize - BLOCK_HEADER_SIZE;
 
 // One payload file and the resource it becomes.
 struct PayloadInput {
@@ -64,7 +62,7 @@ fs::path LocateStub(const BuildOptions& options) {
 }
 
 Bytes ReadStub(const fs::path& path) {
-    Bytes stub = ReadWholeFile(path, kLargestResource);
+    Bytes stub = ReadWholeFile(path, kLargestFormatSize);
     if (!pe::IsPe32GuiExecutable(stub))
         FailWithFile(path, "not a PE32 launcher: the stub must be a 32-bit Windows GUI executable");
     return stub;
@@ -84,7 +82,7 @@ Bytes PackBlock(const PayloadInput& input, const Bytes& content, const BuildOpti
 
 pe::Resource MakeResource(const PayloadInput& input, const BuildOptions& options) {
     Bytes content =
-        ReadWholeFile(input.file, input.packed ? kLargestBlockContent : kLargestResource);
+        ReadWholeFile(input.file, input.packed ? kLargestBlockContent : kLargestFormatSize);
     pe::Resource resource;
     resource.type = pe::NamedId(kPayloadType);
     resource.name = pe::NamedId(input.resource);

@@ -10,6 +10,9 @@ namespace setup_pack {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Every size in the image and payload formats is 32-bit: no file the tool reads can be longer.
+inline constexpr std::uintmax_t kLargestFormatSize = 0xFFFFFFFFu;
+
 // The whole content of a regular file. Throws ToolError naming the file when it is missing, not a
 // regular file, unreadable, or larger than sizeLimit bytes (checked before anything is read).
 Bytes ReadWholeFile(const std::filesystem::path& path, std::uintmax_t sizeLimit);

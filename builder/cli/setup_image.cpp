@@ -1,7 +1,5 @@
 #include "builder/cli/setup_image.h"
 
-#include <limits>
-
 #include "builder/cli/file_io.h"
 #include "builder/cli/tool_error.h"
 #include "builder/pe/format_error.h"
@@ -9,15 +7,8 @@
 
 namespace setup_pack {
 
-namespace {
-
-// A PE32 image addresses itself with 32-bit offsets; anything longer is no setup executable.
-constexpr std::uintmax_t kLargestImage = std::numeric_limits<std::uint32_t>::max();
-
-} // namespace
-
 PayloadSurvey ReadSetupImage(const std::filesystem::path& path) {
-    Bytes image = ReadWholeFile(path, kLargestImage);
+    Bytes image = ReadWholeFile(path, kLargestFormatSize);
     if (!pe::IsPe32GuiExecutable(image))
         FailWithFile(path, "not a PE32 Windows executable, so not a setup built by setup-pack");
     try {

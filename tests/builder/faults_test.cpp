@@ -173,14 +173,20 @@ TEST(StreamDamage, BehindAMatchingCrcIsFoundByDecoding) {
 }
 
 // PACK1 and PACK3 without PACK2: the launcher stops at PACK2, so PACK3 is never extracted.
+pe::Resource Verbatim(const char* name, const char* content) {
+    return {pe::NamedId("MYRES"), pe::NamedId(name), pe::kLanguageNeutral, 0,
+            Bytes(content, content + std::char_traits<char>::length(content))};
+}
+
+// A payload written straight through the pe library: INSTALL from a real setup, then `rest`.
+fs::path CraftSetup(const BuiltSetup& setup, std::vector<pe::Resource> rest) {
+    rest.insert(rest.begin(), PayloadResource(pe::ReadResources(setup.image), "INSTALL"));
+    return setup.WriteVariant(pe::ReplaceResources(ReadBytes(LAUNCHER_STUB), rest));
+}
+
 TEST(PackGap, FailsVerifyAndLimitsExtractToThePacksBeforeIt) {
     BuiltSetup setup = BuildStandardSetup();
-    std::vector<pe::Resource> payload = {
-        PayloadResource(pe::ReadResources(setup.image), "INSTALL"),
-        {pe::NamedId("MYRES"), pe::NamedId("PACK1"), pe::kLanguageNeutral, 0, Bytes{'o', 'n', 'e'}},
-        {pe::NamedId("MYRES"), pe::NamedId("PACK3"), pe::kLanguageNeutral, 0, Bytes{'t', 'w', 'o'}},
-    };
-    fs::path path = setup.WriteVariant(pe::ReplaceResources(ReadBytes(LAUNCHER_STUB), payload));
+    fs::path path = CraftSetup(setup, {Verbatim("PACK1", "one"), Verbatim("PACK3", "three")});
 
     CommandResult verify = RunTool({"verify", path.string()});
     EXPECT_EQ(verify.exitCode, 1);
@@ -200,6 +206,35 @@ TEST(PackGap, FailsVerifyAndLimitsExtractToThePacksBeforeIt) {
     EXPECT_EQ(extract.exitCode, 0) << extract.err;
     EXPECT_EQ(FileNames(setup.dir / "out"), (std::vector<std::string>{"1", "Install.exe"}));
     EXPECT_NE(extract.err.find("PACK3"), std::string::npos) << extract.err;
+}
+
+// Other payloads the launcher cannot use as a whole; each fault is named.
+TEST(UnusablePayload, FailsVerifyWithTheReason) {
+    BuiltSetup setup = BuildStandardSetup();
+    struct Case {
+        bool withInstaller;
+        std::vector<pe::Resource> rest;
+        const char* message;
+    };
+    const Case cases[] = {
+        {false,
+         {Verbatim("PACK1", "one")},
+         "INSTALL: missing; the launcher would have no installer to start"},
+        {true,
+         {Verbatim("PACK1", "one"), Verbatim("PACK01", "zero-padded")},
+         "PACK01: never extracted; the launcher does not ask for this name"},
+        {true, {Verbatim("PACK2", "two")}, "PACK2: never extracted; PACK1 is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        fs::path path =
+            c.withInstaller
+                ? CraftSetup(setup, c.rest)
+                : setup.WriteVariant(pe::ReplaceResources(ReadBytes(LAUNCHER_STUB), c.rest));
+        CommandResult verify = RunTool({"verify", path.string()});
+        EXPECT_EQ(verify.exitCode, 1);
+        EXPECT_NE(verify.err.find(c.message), std::string::npos) << verify.err;
+    }
 }
 
 } // namespace
