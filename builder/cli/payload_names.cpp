@@ -46,12 +46,4 @@ std::optional<std::uint32_t> ParsePackNumber(std::string_view resourceName) {
     return number;
 }
 
-const NamedBlock* FindNamedBlock(std::string_view resourceName) {
-    for (const NamedBlock& block : kNamedBlocks) {
-        if (block.resource == resourceName)
-            return &block;
-    }
-    return nullptr;
-}
-
 } // namespace setup_pack

@@ -38,7 +38,4 @@ std::string PackFileName(std::uint32_t number);
 // zero, nothing after them); nothing for every other name, which the launcher never asks for.
 std::optional<std::uint32_t> ParsePackNumber(std::string_view resourceName);
 
-// The entry of kNamedBlocks with this resource name, or null.
-const NamedBlock* FindNamedBlock(std::string_view resourceName);
-
 } // namespace setup_pack
