@@ -1,47 +1,42 @@
 #include "bench/compressed_corpus.h"
 
-#include <future>
 #include <stdexcept>
 #include <utility>
 
+#include "bench/parallel_for.h"
+
 namespace bench {
 
-CompressedCorpus CompressCorpus(const Corpus& corpus, Codec codec) {
-    std::vector<std::future<std::vector<uint8_t>>> pending;
-    for (const auto& member : corpus.members)
-        pending.push_back(std::async(std::launch::async,
-                                     [codec, &member] { return Compress(codec, member.bytes); }));
+namespace {
 
-    CompressedCorpus compressed{codec, {}, 0};
-    for (auto& future : pending) {
-        compressed.members.push_back(future.get());
-        compressed.size += compressed.members.back().size();
-    }
-    return compressed;
+void VerifyRoundTrip(const std::string& corpusName, const Member& original, Codec codec,
+                     const std::vector<uint8_t>& compressed) {
+    std::vector<uint8_t> decoded(original.bytes.size());
+    const std::size_t written = Decompress(codec, compressed, decoded);
+    if (written != original.bytes.size() || decoded != original.bytes)
+        throw std::runtime_error(CodecName(codec) + " does not round-trip " + corpusName + "/" +
+                                 original.name);
 }
 
-void VerifyRoundTrip(const Corpus& corpus, const CompressedCorpus& compressed) {
-    for (std::size_t i = 0; i < corpus.members.size(); ++i) {
-        const auto& original = corpus.members[i].bytes;
-        std::vector<uint8_t> decoded(original.size());
-        const std::size_t written = Decompress(compressed.codec, compressed.members[i], decoded);
-        if (written != original.size() || decoded != original)
-            throw std::runtime_error(CodecName(compressed.codec) + " does not round-trip " +
-                                     corpus.name + "/" + corpus.members[i].name);
-    }
-}
+} // namespace
 
 PreparedCorpus PrepareCorpus(Corpus corpus) {
     PreparedCorpus prepared{std::move(corpus), {}};
-    std::vector<std::future<CompressedCorpus>> pending;
+    const std::size_t memberCount = prepared.corpus.members.size();
     for (const Codec codec : kAllCodecs)
-        pending.push_back(std::async(std::launch::async, [&prepared, codec] {
-            CompressedCorpus compressed = CompressCorpus(prepared.corpus, codec);
-            VerifyRoundTrip(prepared.corpus, compressed);
-            return compressed;
-        }));
-    for (auto& future : pending)
-        prepared.forms.push_back(future.get());
+        prepared.forms.push_back({codec, std::vector<std::vector<uint8_t>>(memberCount), 0});
+
+    ParallelFor(prepared.forms.size() * memberCount, [&prepared, memberCount](std::size_t job) {
+        CompressedCorpus& form = prepared.forms[job / memberCount];
+        const Member& member = prepared.corpus.members[job % memberCount];
+        std::vector<uint8_t>& compressed = form.members[job % memberCount];
+        compressed = Compress(form.codec, member.bytes);
+        VerifyRoundTrip(prepared.corpus.name, member, form.codec, compressed);
+    });
+
+    for (auto& form : prepared.forms)
+        for (const auto& member : form.members)
+            form.size += member.size();
     return prepared;
 }
 

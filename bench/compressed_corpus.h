@@ -1,5 +1,5 @@
 #pragma once
-// A corpus in one codec's compressed form, member by member.
+// A corpus in the compressed form of every codec, member by member, each member verified.
 #include <cstdint>
 #include <vector>
 
@@ -14,19 +14,15 @@ struct CompressedCorpus {
     uint64_t size = 0;                         // all compressed members together
 };
 
-// Compresses every member, all at once: the time it takes is not what is measured.
-CompressedCorpus CompressCorpus(const Corpus& corpus, Codec codec);
-
-// Decodes every member once and throws std::runtime_error, naming the member, unless it comes
-// back as exactly the original bytes; timing a decoder that returns wrong data would be worthless.
-void VerifyRoundTrip(const Corpus& corpus, const CompressedCorpus& compressed);
-
-// A corpus with its compressed form in every codec of kAllCodecs, in that order, each one verified.
 struct PreparedCorpus {
     Corpus corpus;
-    std::vector<CompressedCorpus> forms;
+    std::vector<CompressedCorpus> forms; // in the order of kAllCodecs
 };
 
+// Compresses every member with every codec of kAllCodecs, many at once (the time it takes is not
+// what is measured), and decodes each once: throws std::runtime_error, naming the codec and the
+// member, unless it comes back as exactly the original bytes. Timing a decoder that returns wrong
+// data would be worthless.
 PreparedCorpus PrepareCorpus(Corpus corpus);
 
 // Throws std::logic_error when the codec has no form in prepared.
