@@ -8,9 +8,11 @@ prefix=$(realpath -m "$1")
 mkdir -p "$(dirname "$prefix")"
 log="$prefix.log"
 export WINEPREFIX="$prefix" WINEDEBUG=-all
+# The persistent server first, so that making the prefix already runs under it; a server of this
+# prefix that is still running from before is kept.
+wineserver -p >"$log" 2>&1 </dev/null || true
 if [ ! -f "$prefix/system.reg" ]; then
-    wineboot -i >"$log" 2>&1 </dev/null
+    wineboot -i >>"$log" 2>&1 </dev/null
 fi
-wineserver -p >>"$log" 2>&1 </dev/null
 # A trivial program, so that the first test does not pay the server's start-up.
 wine cmd /c exit >>"$log" 2>&1 </dev/null || true
