@@ -41,3 +41,16 @@ function(add_test_block var name kind)
         VERBATIM)
     set(${var} ${out} PARENT_SCOPE)
 endfunction()
+
+# add_packed_setup_image(NAME ARGS setup-pack-build-arguments... [DEPENDS target...])
+# A setup made the way users make one: the native setup-pack writes the payload into a copy of the
+# launcher. FILE arguments may hold generator expressions.
+function(add_packed_setup_image name)
+    cmake_parse_arguments(I "" "" "ARGS;DEPENDS" ${ARGN})
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/images/${name}.exe)
+    add_custom_command(OUTPUT ${out}
+        COMMAND ${SETUP_PACK} build --stub $<TARGET_FILE:launcher> ${I_ARGS} -o ${out}
+        DEPENDS launcher ${SETUP_PACK} ${I_DEPENDS}
+        VERBATIM)
+    add_custom_target(${name} DEPENDS ${out})
+endfunction()

@@ -104,8 +104,10 @@ TEST(SetupRun, StartsTheInstallerInItsOwnWorkDirectoryWithEmptyParameters) {
         << outcome.report.cmdline;
 }
 
-TEST(SetupRun, WritesTheNamedPayloadFromStoredAndCompressedBlocks) {
-    Outcome outcome = RunImage("image_full", "named");
+class NamedPayload : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NamedPayload, IsWrittenFromItsBlocks) {
+    Outcome outcome = RunImage(GetParam(), GetParam());
     ASSERT_TRUE(outcome.report.found);
     ExpectReported(outcome.report, "logo.bmp", "logo.bmp");
     ExpectReported(outcome.report, "Install.exe", "installer.exe");
@@ -113,6 +115,9 @@ TEST(SetupRun, WritesTheNamedPayloadFromStoredAndCompressedBlocks) {
     ExpectReported(outcome.report, "UnInstall.exe", "launcher.exe");
     ExpectReported(outcome.report, "1", "pack1.txt");
 }
+
+INSTANTIATE_TEST_SUITE_P(Images, NamedPayload, ::testing::Values("image_full", "image_full_stored"),
+                         [](const auto& info) { return std::string(info.param); });
 
 struct DamagedCase {
     const char* image;
