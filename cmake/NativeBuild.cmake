@@ -12,6 +12,11 @@ endif()
 add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 add_compile_options(-Wall -Wextra -Werror)
+# GCC 12 at -O3 reports a false -Wrestrict overlap inside std::string's operator+ (GCC bug 105329);
+# it names no fault in the code, so that one check is off for that compiler only.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    add_compile_options(-Wno-restrict)
+endif()
 include_directories(${PROJECT_SOURCE_DIR})
 
 add_subdirectory(platform)
