@@ -4,7 +4,8 @@
 #include "platform/text.h"
 #include "platform/win32.h"
 
-// Base path, search specification and entry path: at most 254 characters and the zero each.
+// Base path, search path (base and pattern) and entry path: at most 254 characters and the zero
+// each.
 #define REMOVAL_PATH_SIZE 255
 
 // Matches every name in the platform's search, names without a dot included.
@@ -78,10 +79,10 @@ int RemoveDirectoryTree(const char* directory, const char* pattern, u32 flags) {
         return 0;
     if (pattern == 0 || pattern[0] == 0)
         pattern = DEFAULT_PATTERN;
-    char searchSpecification[REMOVAL_PATH_SIZE];
-    if (!JoinPath(searchSpecification, base, pattern))
+    char searchPath[REMOVAL_PATH_SIZE];
+    if (!JoinPath(searchPath, base, pattern))
         return 0;
-    HANDLE search = FindFirstFileA(searchSpecification, &g_found);
+    HANDLE search = FindFirstFileA(searchPath, &g_found);
     if (search == INVALID_HANDLE_VALUE)
         return 0;
     do {
