@@ -10,16 +10,18 @@ namespace encoder {
 
 namespace {
 
+// The highest levels reach far back along the 8-byte chain rather than deep into the 4-byte one:
+// for the same number of steps it finds longer matches.
 constexpr std::array<LevelSettings, kMaxLevel - kMinLevel + 1> kLevels{{
-    {4, 16, 0, 0},
-    {8, 32, 0, 0},
-    {8, 32, 1, 16},
-    {16, 32, 1, 32},
-    {16, 64, 1, 32},
-    {16, 64, 2, 32},
-    {32, 128, 2, 64},
-    {128, 256, 2, 128},
-    {512, 1024, 2, 256},
+    {{4, 0}, 16, 0, 0},
+    {{8, 0}, 32, 0, 0},
+    {{8, 0}, 32, 1, 16},
+    {{16, 0}, 32, 1, 32},
+    {{16, 0}, 64, 1, 32},
+    {{16, 0}, 64, 2, 32},
+    {{8, 32}, 128, 2, 64},
+    {{16, 64}, 256, 2, 128},
+    {{32, 128}, 1024, 2, 256},
 }};
 
 } // namespace

@@ -2,13 +2,17 @@
 // What each compression level spends on searching and parsing.
 #include <cstdint>
 
+#include "builder/encoder/match_finder.h"
+
 namespace encoder {
 
+// Every field bounds the work per position by a constant, so each level encodes in time linear in
+// the input's size.
 struct LevelSettings {
-    uint32_t chainDepth; // hash-chain candidates examined per position
-    uint32_t niceLength; // a match this long is taken without looking further
-    uint32_t lazySteps;  // following positions tried before a match is taken
-    uint32_t lazyCutoff; // a match this long is taken without trying the following positions
+    ChainDepths chainDepths; // hash-chain steps per search
+    uint32_t niceLength;     // a match this long is taken without looking further
+    uint32_t lazySteps;      // following positions tried before a match is taken
+    uint32_t lazyCutoff;     // a match this long is taken without trying the following positions
 };
 
 // Settings of a level in kMinLevel..kMaxLevel; throws std::invalid_argument otherwise.

@@ -9,7 +9,8 @@ namespace encoder {
 namespace {
 
 constexpr uint32_t kNone = UINT32_MAX; // no position: inputs hold fewer than 2^32 - 1 positions
-constexpr uint32_t kChainBytes = 4;
+constexpr uint32_t kPrefix4Bytes = 4;
+constexpr uint32_t kPrefix8Bytes = 8;
 constexpr uint32_t kTripleBytes = 3;
 constexpr uint32_t kPairBytes = 2;
 constexpr uint32_t kPairCount = 1u << 16;
@@ -19,13 +20,14 @@ constexpr uint32_t kTripleHashBits = 16;
 constexpr uint32_t kMinHashBits = 10;
 constexpr uint32_t kMaxHashBits = 22;
 constexpr uint32_t kHashMultiplier = 2654435761u;
+constexpr uint64_t kWideHashMultiplier = 0x9E3779B97F4A7C15u;
 // Match lengths count equal bytes from the lowest address, i.e. the low-order end of a loaded word.
 static_assert(std::endian::native == std::endian::little);
 
-uint32_t ReadPrefix(const uint8_t* p) {
-    uint32_t prefix;
-    std::memcpy(&prefix, p, sizeof prefix);
-    return prefix;
+template <typename Word> Word Load(const uint8_t* p) {
+    Word word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
 }
 
 uint32_t HashBitsFor(std::size_t size) {
@@ -33,15 +35,44 @@ uint32_t HashBitsFor(std::size_t size) {
     return std::clamp(bits, kMinHashBits, kMaxHashBits);
 }
 
+uint32_t EqualBytes(const uint8_t* here, const uint8_t* there, uint32_t limit) {
+    uint32_t length = 0;
+    while (length + sizeof(uint64_t) <= limit) {
+        uint64_t difference = Load<uint64_t>(here + length) ^ Load<uint64_t>(there + length);
+        if (difference != 0)
+            return length + static_cast<uint32_t>(std::countr_zero(difference) / 8);
+        length += sizeof(uint64_t);
+    }
+    while (length < limit && here[length] == there[length])
+        ++length;
+    return length;
+}
+
+void Link(std::vector<uint32_t>& previous, uint32_t& head, uint32_t pos) {
+    previous[pos] = head;
+    head = pos;
+}
+
 } // namespace
 
-MatchFinder::MatchFinder(std::span<const uint8_t> input, uint32_t chainDepth)
-    : input_(input), chainDepth_(chainDepth), hashShift_(32 - HashBitsFor(input.size())),
-      head_(std::size_t{1} << HashBitsFor(input.size()), kNone), previous_(input.size(), kNone),
-      pairLast_(kPairCount, kNone), tripleLast_(std::size_t{1} << kTripleHashBits, kNone) {}
+MatchFinder::MatchFinder(std::span<const uint8_t> input, ChainDepths depths)
+    : input_(input), depths_(depths),
+      hashBits_(HashBitsFor(input.size())), prefix4_{std::vector<uint32_t>(
+                                                         std::size_t{1} << hashBits_, kNone),
+                                                     std::vector<uint32_t>(input.size(), kNone)},
+      pairLast_(kPairCount, kNone), tripleLast_(std::size_t{1} << kTripleHashBits, kNone) {
+    if (depths.prefix8 != 0)
+        prefix8_ = {std::vector<uint32_t>(std::size_t{1} << hashBits_, kNone),
+                    std::vector<uint32_t>(input.size(), kNone)};
+}
 
-uint32_t MatchFinder::ChainHash(uint32_t pos) const {
-    return (ReadPrefix(&input_[pos]) * kHashMultiplier) >> hashShift_;
+uint32_t MatchFinder::Prefix4Hash(uint32_t pos) const {
+    return (Load<uint32_t>(&input_[pos]) * kHashMultiplier) >> (32 - hashBits_);
+}
+
+uint32_t MatchFinder::Prefix8Hash(uint32_t pos) const {
+    return static_cast<uint32_t>((Load<uint64_t>(&input_[pos]) * kWideHashMultiplier) >>
+                                 (64 - hashBits_));
 }
 
 uint32_t MatchFinder::TripleHash(uint32_t pos) const {
@@ -51,41 +82,71 @@ uint32_t MatchFinder::TripleHash(uint32_t pos) const {
 
 void MatchFinder::AddUpTo(uint32_t pos) {
     auto size = static_cast<uint32_t>(input_.size());
+    bool prefix8 = depths_.prefix8 != 0;
     for (; added_ < pos; ++added_) {
-        if (size - added_ >= kPairBytes)
+        uint32_t left = size - added_;
+        if (left >= kPairBytes)
             pairLast_[input_[added_] | (input_[added_ + 1] << 8)] = added_;
-        if (size - added_ >= kTripleBytes)
+        if (left >= kTripleBytes)
             tripleLast_[TripleHash(added_)] = added_;
-        if (size - added_ >= kChainBytes) {
-            uint32_t& head = head_[ChainHash(added_)];
-            previous_[added_] = head;
-            head = added_;
-        }
+        if (left >= kPrefix4Bytes)
+            Link(prefix4_.previous, prefix4_.head[Prefix4Hash(added_)], added_);
+        if (prefix8 && left >= kPrefix8Bytes)
+            Link(prefix8_.previous, prefix8_.head[Prefix8Hash(added_)], added_);
     }
 }
 
+// The 4-byte chain finds the nearest matches, short ones included. Far back, only long matches
+// pay for their offset, and those the 8-byte chain reaches in far fewer steps: the positions on
+// it share eight bytes with pos rather than four.
 std::span<const Match> MatchFinder::FindMatches(uint32_t pos, uint32_t niceLength) {
     matches_.clear();
     uint32_t limit = static_cast<uint32_t>(input_.size()) - pos;
-    if (limit < kChainBytes)
+    if (limit < kPrefix4Bytes)
         return matches_;
-    uint32_t longest = kChainBytes - 1;
-    uint32_t candidate = head_[ChainHash(pos)];
-    for (uint32_t depth = 0; candidate != kNone && depth < chainDepth_; ++depth) {
-        uint32_t distance = pos - candidate;
-        // A farther match that is no longer than the best so far costs more; skip it cheaply.
-        if (input_[candidate + longest] == input_[pos + longest]) {
-            uint32_t length = MatchLength(pos, distance);
-            if (length > longest) {
-                longest = length;
-                matches_.push_back({distance, length});
-                if (length >= niceLength || length == limit)
-                    break;
-            }
-        }
-        candidate = previous_[candidate];
-    }
+    Walk walk{pos, limit, niceLength, kPrefix4Bytes - 1};
+    uint32_t reached = pos;
+    if (WalkPrefix4(walk, reached) && depths_.prefix8 != 0 && limit >= kPrefix8Bytes)
+        WalkPrefix8(walk, reached);
     return matches_;
+}
+
+bool MatchFinder::WalkPrefix4(Walk& walk, uint32_t& reached) {
+    uint32_t candidate = prefix4_.head[Prefix4Hash(walk.pos)];
+    for (uint32_t step = 0; step < depths_.prefix4; ++step) {
+        if (candidate == kNone)
+            return false;
+        ++work_.chainSteps;
+        if (Examine(walk, candidate))
+            return false;
+        reached = candidate;
+        candidate = prefix4_.previous[candidate];
+    }
+    return candidate != kNone;
+}
+
+// The newer part of the 8-byte chain lies within the 4-byte walk's reach, so its steps cost a
+// load each and no comparison.
+void MatchFinder::WalkPrefix8(Walk& walk, uint32_t reached) {
+    uint32_t candidate = prefix8_.head[Prefix8Hash(walk.pos)];
+    for (uint32_t step = 0; candidate != kNone && step < depths_.prefix8; ++step) {
+        ++work_.chainSteps;
+        if (candidate < reached && Examine(walk, candidate))
+            return;
+        candidate = prefix8_.previous[candidate];
+    }
+}
+
+bool MatchFinder::Examine(Walk& walk, uint32_t candidate) {
+    // A farther match that is no longer than the best so far costs more; skip it cheaply.
+    if (input_[candidate + walk.longest] != input_[walk.pos + walk.longest])
+        return false;
+    uint32_t length = MatchLength(walk.pos, walk.pos - candidate);
+    if (length <= walk.longest)
+        return false;
+    walk.longest = length;
+    matches_.push_back({walk.pos - candidate, length});
+    return length >= walk.niceLength || length == walk.limit;
 }
 
 uint32_t MatchFinder::NearestPairDistance(uint32_t pos) const {
@@ -102,22 +163,10 @@ uint32_t MatchFinder::NearestTripleDistance(uint32_t pos) const {
     return last == kNone ? 0 : pos - last;
 }
 
-uint32_t MatchFinder::MatchLength(uint32_t pos, uint32_t distance) const {
+uint32_t MatchFinder::MatchLength(uint32_t pos, uint32_t distance) {
     const uint8_t* here = &input_[pos];
-    const uint8_t* there = here - distance;
-    uint32_t limit = static_cast<uint32_t>(input_.size()) - pos;
-    uint32_t length = 0;
-    while (length + sizeof(uint64_t) <= limit) {
-        uint64_t a;
-        uint64_t b;
-        std::memcpy(&a, here + length, sizeof a);
-        std::memcpy(&b, there + length, sizeof b);
-        if (a != b)
-            return length + static_cast<uint32_t>(std::countr_zero(a ^ b) / 8);
-        length += sizeof(uint64_t);
-    }
-    while (length < limit && here[length] == there[length])
-        ++length;
+    uint32_t length = EqualBytes(here, here - distance, static_cast<uint32_t>(input_.size()) - pos);
+    work_.matchedBytes += length;
     return length;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Finds earlier occurrences of the bytes at a position anywhere before it: hash chains over
-// 4-byte prefixes for long matches, and the last place of every 3-byte prefix and of every byte
-// pair for the short matches, which only pay when they are near. Positions must be added in order
-// before they are searched from.
+// 4-byte prefixes for the nearest long matches, optionally hash chains over 8-byte prefixes that
+// reach much farther back for the same number of steps, and the last place of every 3-byte prefix
+// and of every byte pair for the short matches, which only pay when they are near. Positions must
+// be added in order before they are searched from.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -14,16 +15,28 @@ struct Match {
     uint32_t length;
 };
 
+// How far the chains are walked from one position.
+struct ChainDepths {
+    uint32_t prefix4; // steps along the 4-byte chain
+    uint32_t prefix8; // steps along the 8-byte chain after that; 0 keeps no such chain
+};
+
+// The work of a search: chain steps taken and bytes found equal while measuring matches. Both
+// stay within a constant per input byte for any input, which is what keeps encoding linear.
+struct SearchWork {
+    uint64_t chainSteps = 0;
+    uint64_t matchedBytes = 0;
+};
+
 class MatchFinder {
   public:
-    MatchFinder(std::span<const uint8_t> input, uint32_t chainDepth);
+    MatchFinder(std::span<const uint8_t> input, ChainDepths depths);
 
     // Adds every position before pos that is not added yet.
     void AddUpTo(uint32_t pos);
 
     // Matches of at least 4 bytes at pos, nearest first, each longer than the one before; the walk
-    // ends after chainDepth candidates or at a match of niceLength bytes. Valid until the next
-    // call.
+    // ends after the chain depths or at a match of niceLength bytes. Valid until the next call.
     std::span<const Match> FindMatches(uint32_t pos, uint32_t niceLength);
 
     // Distance to the last earlier occurrence of the two bytes at pos, 0 if none.
@@ -33,21 +46,46 @@ class MatchFinder {
     uint32_t NearestTripleDistance(uint32_t pos) const;
 
     // Number of bytes at pos equal to those distance (1..pos) bytes before, up to the input's end.
-    uint32_t MatchLength(uint32_t pos, uint32_t distance) const;
+    uint32_t MatchLength(uint32_t pos, uint32_t distance);
+
+    const SearchWork& Work() const { return work_; }
 
   private:
-    uint32_t ChainHash(uint32_t pos) const;
+    // Earlier positions whose prefixes hash alike, newest first.
+    struct HashChain {
+        std::vector<uint32_t> head;     // per hash value
+        std::vector<uint32_t> previous; // per position: the one before it with its hash
+    };
+
+    // State of one FindMatches walk.
+    struct Walk {
+        uint32_t pos;
+        uint32_t limit; // bytes from pos to the input's end
+        uint32_t niceLength;
+        uint32_t longest;
+    };
+
+    uint32_t Prefix4Hash(uint32_t pos) const;
+    uint32_t Prefix8Hash(uint32_t pos) const;
     uint32_t TripleHash(uint32_t pos) const;
+    // Walks the 4-byte chain; true when it stopped at its depth, with older candidates left
+    // before reached, the last one it examined.
+    bool WalkPrefix4(Walk& walk, uint32_t& reached);
+    // Walks the 8-byte chain, examining only the candidates older than reached.
+    void WalkPrefix8(Walk& walk, uint32_t reached);
+    // Records the candidate's match if it is longer than the longest; true when the walk is done.
+    bool Examine(Walk& walk, uint32_t candidate);
 
     std::span<const uint8_t> input_;
-    uint32_t chainDepth_;
-    uint32_t hashShift_;
+    ChainDepths depths_;
+    uint32_t hashBits_;
     uint32_t added_ = 0;
-    std::vector<uint32_t> head_;
-    std::vector<uint32_t> previous_;
+    HashChain prefix4_;
+    HashChain prefix8_;
     std::vector<uint32_t> pairLast_;
     std::vector<uint32_t> tripleLast_;
     std::vector<Match> matches_;
+    SearchWork work_;
 };
 
 } // namespace encoder

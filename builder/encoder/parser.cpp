@@ -26,9 +26,10 @@ class Parser {
     Parser(std::span<const uint8_t> input, const LevelSettings& settings, const CostModel& model)
         : input_(input), size_(static_cast<uint32_t>(input.size())), settings_(settings),
           model_(model), literalBits_(LiteralCodeBits(model.literalWidth)),
-          finder_(input, settings.chainDepth) {}
+          finder_(input, settings.chainDepths) {}
 
     SpanList Run(const ParseProgress& progress);
+    const SearchWork& Work() const { return finder_.Work(); }
 
   private:
     Candidate ChooseCopy(uint32_t& pos, SpanList& spans);
@@ -136,8 +137,12 @@ int64_t Parser::SingleGain(uint32_t pos) const {
 } // namespace
 
 SpanList ParseInput(std::span<const uint8_t> input, const LevelSettings& settings,
-                    const CostModel& model, const ParseProgress& progress) {
-    return Parser(input, settings, model).Run(progress);
+                    const CostModel& model, const ParseProgress& progress, SearchWork* work) {
+    Parser parser(input, settings, model);
+    SpanList spans = parser.Run(progress);
+    if (work)
+        *work = parser.Work();
+    return spans;
 }
 
 } // namespace encoder

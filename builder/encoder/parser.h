@@ -6,6 +6,7 @@
 #include <span>
 
 #include "builder/encoder/levels.h"
+#include "builder/encoder/match_finder.h"
 #include "builder/encoder/span.h"
 
 namespace encoder {
@@ -19,8 +20,10 @@ struct CostModel {
 // Called with the number of input bytes parsed so far, every few ten thousand bytes.
 using ParseProgress = std::function<void(uint32_t parsed)>;
 
-// Every copy in the result can be written with the last offset its predecessors leave.
+// Every copy in the result can be written with the last offset its predecessors leave. work, when
+// given, receives what the search cost.
 SpanList ParseInput(std::span<const uint8_t> input, const LevelSettings& settings,
-                    const CostModel& model, const ParseProgress& progress);
+                    const CostModel& model, const ParseProgress& progress,
+                    SearchWork* work = nullptr);
 
 } // namespace encoder
