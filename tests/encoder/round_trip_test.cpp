@@ -31,7 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
 class LevelRoundTripTest : public testing::TestWithParam<int> {};
 
 TEST_P(LevelRoundTripTest, DecodesEveryShapeToInput) {
-    for (Shape shape : {Shape::Random, Shape::Runs, Shape::Text, Shape::Table, Shape::Mixed}) {
+    for (Shape shape :
+         {Shape::Random, Shape::Runs, Shape::Text, Shape::Table, Shape::Mixed, Shape::FewLetters}) {
         SCOPED_TRACE(ShapeName(shape));
         ExpectRoundTrip(MakeInput(shape, 100000, 3), GetParam());
     }

@@ -76,6 +76,13 @@ Bytes NarrowRange(std::size_t size, std::mt19937& random) {
     return out;
 }
 
+Bytes FewLetters(std::size_t size, std::mt19937& random) {
+    Bytes out(size);
+    std::uniform_int_distribution<int> letter('a', 'h');
+    std::generate(out.begin(), out.end(), [&] { return static_cast<uint8_t>(letter(random)); });
+    return out;
+}
+
 Bytes Mixed(std::size_t size, std::mt19937& random) {
     Bytes out;
     std::size_t piece = std::max<std::size_t>(size / 16, 1);
@@ -126,6 +133,8 @@ std::string ShapeName(Shape shape) {
         return "Mixed";
     case Shape::FarCopies:
         return "FarCopies";
+    case Shape::FewLetters:
+        return "FewLetters";
     }
     return "Unknown";
 }
@@ -149,6 +158,8 @@ Bytes MakeInput(Shape shape, std::size_t size, uint32_t seed) {
         return Mixed(size, random);
     case Shape::FarCopies:
         return FarCopies(size, random);
+    case Shape::FewLetters:
+        return FewLetters(size, random);
     }
     return {};
 }

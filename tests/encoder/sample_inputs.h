@@ -18,6 +18,7 @@ enum class Shape {
     NarrowRange, // bytes from a 100-value range that does not start at 0
     Mixed,       // text, random data, tables and zeros, with far repeats
     FarCopies,   // random data, then 16-byte pieces of it from anywhere in it
+    FewLetters,  // random letters of an 8-letter alphabet: every 4-byte prefix recurs all over
 };
 
 std::string ShapeName(Shape shape);

@@ -1,0 +1,46 @@
+// The search behind every level does a bounded amount of work per input byte, however repetitive
+// the input, so that encoding time grows in step with the input's size. The work is counted
+// rather than timed, so the bounds hold on any machine, sanitizers or not.
+#include <gtest/gtest.h>
+
+#include "builder/encoder/code_costs.h"
+#include "builder/encoder/encoder.h"
+#include "builder/encoder/levels.h"
+#include "builder/encoder/parser.h"
+#include "tests/encoder/sample_inputs.h"
+
+namespace encoder_test {
+namespace {
+
+// Every level stays below about 16 chain steps and 42 matched bytes per input byte on these
+// inputs. A search whose chain walk deepens as the chains fill, the way a 512-step walk of the
+// 4-byte chain alone does, takes 29 to 61 steps per byte on the text, letters and mixed inputs,
+// and compares 87 bytes per byte on the runs.
+constexpr uint64_t kMaxChainStepsPerByte = 24;
+constexpr uint64_t kMaxMatchedBytesPerByte = 64;
+constexpr std::size_t kInputSize = 1 << 20;
+
+encoder::SearchWork SearchWorkOf(const Bytes& input, int level) {
+    encoder::SearchWork work;
+    encoder::ParseInput(input, encoder::SettingsForLevel(level),
+                        {encoder::kWideLiteralBits, STREAM_INITIAL_INDEX_BITS}, {}, &work);
+    return work;
+}
+
+class SearchWorkTest : public testing::TestWithParam<int> {};
+
+TEST_P(SearchWorkTest, StaysWithinAConstantPerInputByte) {
+    for (Shape shape : {Shape::Text, Shape::FewLetters, Shape::Runs, Shape::Mixed}) {
+        SCOPED_TRACE(ShapeName(shape));
+        Bytes input = MakeInput(shape, kInputSize);
+        encoder::SearchWork work = SearchWorkOf(input, GetParam());
+        EXPECT_LE(work.chainSteps, kMaxChainStepsPerByte * input.size());
+        EXPECT_LE(work.matchedBytes, kMaxMatchedBytesPerByte * input.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLevels, SearchWorkTest,
+                         testing::Range(encoder::kMinLevel, encoder::kMaxLevel + 1));
+
+} // namespace
+} // namespace encoder_test
