@@ -96,6 +96,18 @@ void MatchFinder::AddUpTo(uint32_t pos) {
     }
 }
 
+inline bool MatchFinder::Examine(Walk& walk, uint32_t candidate) {
+    // A farther match that is no longer than the best so far costs more; skip it cheaply.
+    if (input_[candidate + walk.longest] != input_[walk.pos + walk.longest])
+        return false;
+    uint32_t length = MatchLength(walk.pos, walk.pos - candidate);
+    if (length <= walk.longest)
+        return false;
+    walk.longest = length;
+    matches_.push_back({walk.pos - candidate, length});
+    return length >= walk.niceLength || length == walk.limit;
+}
+
 // The 4-byte chain finds the nearest matches, short ones included. Far back, only long matches
 // pay for their offset, and those the 8-byte chain reaches in far fewer steps: the positions on
 // it share eight bytes with pos rather than four.
@@ -135,18 +147,6 @@ void MatchFinder::WalkPrefix8(Walk& walk, uint32_t reached) {
             return;
         candidate = prefix8_.previous[candidate];
     }
-}
-
-bool MatchFinder::Examine(Walk& walk, uint32_t candidate) {
-    // A farther match that is no longer than the best so far costs more; skip it cheaply.
-    if (input_[candidate + walk.longest] != input_[walk.pos + walk.longest])
-        return false;
-    uint32_t length = MatchLength(walk.pos, walk.pos - candidate);
-    if (length <= walk.longest)
-        return false;
-    walk.longest = length;
-    matches_.push_back({walk.pos - candidate, length});
-    return length >= walk.niceLength || length == walk.limit;
 }
 
 uint32_t MatchFinder::NearestPairDistance(uint32_t pos) const {
