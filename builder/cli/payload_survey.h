@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "builder/cli/block_inspection.h"
+#include "builder/cli/block_checks.h"
 #include "builder/pe/resource.h"
 
 namespace setup_pack {

@@ -1,4 +1,4 @@
-#include "builder/cli/block_inspection.h"
+#include "builder/cli/block_checks.h"
 
 #include <cstdio>
 #include <vector>
