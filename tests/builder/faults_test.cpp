@@ -8,16 +8,11 @@
 
 #include "builder/pe/resource_reader.h"
 #include "builder/pe/resource_writer.h"
+#include "pack/format.h"
 #include "tests/builder/payload_files.h"
 #include "tests/builder/tool_run.h"
 
 namespace {
-
-constexpr std::size_t kBlockHeaderSize = 16;
-constexpr std::size_t kPackedSizeField = 4;
-constexpr std::size_t kUnpackedSizeField = 8;
-constexpr std::size_t kCrcField = 12;
-constexpr std::size_t kStreamHeaderSize = 10;
 
 const pe::Resource& PayloadResource(const std::vector<pe::Resource>& resources,
                                     const std::string& name) {
@@ -29,8 +24,7 @@ const pe::Resource& PayloadResource(const std::vector<pe::Resource>& resources,
 }
 
 std::uint32_t Le32(const Bytes& bytes, std::size_t at) {
-    return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
-           std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
+    return ReadLe32(bytes.data() + at);
 }
 
 void PutLe32(Bytes& bytes, std::size_t at, std::uint32_t value) {
@@ -93,19 +87,19 @@ std::size_t FieldOffset(Field field, std::uint32_t packedSize) {
     case Field::Signature:
         return 0;
     case Field::PackedSize:
-        return kPackedSizeField;
+        return BLOCK_PACKED_SIZE_OFFSET;
     case Field::UnpackedSize:
-        return kUnpackedSizeField;
+        return BLOCK_UNPACKED_SIZE_OFFSET;
     case Field::Crc:
-        return kCrcField;
+        return BLOCK_CRC_OFFSET;
     case Field::FirstPacked:
-        return kBlockHeaderSize;
+        return BLOCK_HEADER_SIZE;
     case Field::MiddlePacked:
-        return kBlockHeaderSize + packedSize / 2;
+        return BLOCK_HEADER_SIZE + packedSize / 2;
     case Field::LastPacked:
         break;
     }
-    return kBlockHeaderSize + packedSize - 1;
+    return BLOCK_HEADER_SIZE + packedSize - 1;
 }
 
 const std::vector<std::string> kBlocks = {"LOGO", "INSTALL", "SETTINGS", "UNINSTALL"};
@@ -126,7 +120,7 @@ TEST_P(FlippedByte, FailsVerifyAndKeepsExtractFromWritingThatBlock) {
     BuiltSetup setup = BuildStandardSetup();
     std::size_t at = setup.BlockOffset(block);
     Bytes damaged = setup.image;
-    damaged[at + FieldOffset(field.field, Le32(damaged, at + kPackedSizeField))] ^= 0x01;
+    damaged[at + FieldOffset(field.field, Le32(damaged, at + BLOCK_PACKED_SIZE_OFFSET))] ^= 0x01;
     fs::path path = setup.WriteVariant(damaged);
 
     CommandResult verify = RunTool({"verify", path.string()});
@@ -156,13 +150,13 @@ TEST(StreamDamage, BehindAMatchingCrcIsFoundByDecoding) {
         SCOPED_TRACE(block);
         std::size_t at = setup.BlockOffset(block);
         Bytes damaged = setup.image;
-        std::uint32_t packedSize = Le32(damaged, at + kPackedSizeField);
-        ASSERT_NE(packedSize, Le32(damaged, at + kUnpackedSizeField)) << "not compressed";
-        std::size_t bitstream = kBlockHeaderSize + kStreamHeaderSize;
-        damaged[at + bitstream + (packedSize - kStreamHeaderSize) / 2] ^= 0x10;
-        Bytes packed(damaged.begin() + long(at + kBlockHeaderSize),
-                     damaged.begin() + long(at + kBlockHeaderSize + packedSize));
-        PutLe32(damaged, at + kCrcField, ReferenceCrc32(packed));
+        std::uint32_t packedSize = Le32(damaged, at + BLOCK_PACKED_SIZE_OFFSET);
+        ASSERT_NE(packedSize, Le32(damaged, at + BLOCK_UNPACKED_SIZE_OFFSET)) << "not compressed";
+        std::size_t bitstream = BLOCK_HEADER_SIZE + STREAM_HEADER_SIZE;
+        damaged[at + bitstream + (packedSize - STREAM_HEADER_SIZE) / 2] ^= 0x10;
+        Bytes packed(damaged.begin() + long(at + BLOCK_HEADER_SIZE),
+                     damaged.begin() + long(at + BLOCK_HEADER_SIZE + packedSize));
+        PutLe32(damaged, at + BLOCK_CRC_OFFSET, ReferenceCrc32(packed));
 
         CommandResult verify = RunTool({"verify", setup.WriteVariant(damaged).string()});
         EXPECT_EQ(verify.exitCode, 1);
