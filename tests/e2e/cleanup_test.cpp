@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/support/scratch.h"
 #include "tests/support/setup_run.h"
 
 namespace {
@@ -88,14 +89,14 @@ TreeSnapshot OutsideWorkDirectory(const std::string& root, const std::string& wo
 
 TEST(Cleanup, ChangesNothingOutsideTheWorkDirectoryEvenThroughALink) {
     std::string temp = FreshDirectory(Scratch(), "outside-temp");
-    WriteBytes(temp + "keep.txt", "belongs to someone else");
-    WriteBytes(temp + "~ST0001.tmp", "another setup's name");
+    WriteWholeFile(temp + "keep.txt", "belongs to someone else");
+    WriteWholeFile(temp + "~ST0001.tmp", "another setup's name");
     CreateDirectoryA((temp + "other").c_str(), nullptr);
-    WriteBytes(temp + "other\\Install.exe", "another installer");
+    WriteWholeFile(temp + "other\\Install.exe", "another installer");
     std::string decoy = FreshDirectory(Scratch(), "outside-decoy");
-    WriteBytes(decoy + "precious.txt", "must survive");
+    WriteWholeFile(decoy + "precious.txt", "must survive");
     CreateDirectoryA((decoy + "nested").c_str(), nullptr);
-    WriteBytes(decoy + "nested\\also.txt", "must survive too");
+    WriteWholeFile(decoy + "nested\\also.txt", "must survive too");
     SetFileAttributesA((decoy + "precious.txt").c_str(), FILE_ATTRIBUTE_READONLY);
     TreeSnapshot tempBefore = SnapshotTree(temp);
     TreeSnapshot decoyBefore = SnapshotTree(decoy);

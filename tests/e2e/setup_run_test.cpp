@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/file_checksum.h"
+#include "tests/support/scratch.h"
 #include "tests/support/setup_run.h"
 
 namespace {
@@ -178,7 +179,7 @@ TEST(SetupRun, IgnoresItsCommandLine) {
 TEST(SetupRun, WithoutATemporaryDirectoryWritesAndStartsNothingAndExitsAtOnce) {
     std::string scratch = TestDirectoryFromEnvironment("SETUP_TEST_SCRATCH");
     std::string missing = scratch + "no-temp-here\\";
-    DeleteTree(missing);
+    RemoveTree(missing);
     std::string report = FreshDirectory(scratch, "no-temp-report") + "report.txt";
     SetupRun run =
         RunSetupImage(Image("image_two_packs"), missing, {{"SETUP_TEST_REPORT", report}});

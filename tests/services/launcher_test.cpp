@@ -2,7 +2,7 @@
 // command line and the show state it was asked for.
 #include "platform/program_directory.h"
 #include "services/launcher.h"
-#include "tests/services/scratch.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 

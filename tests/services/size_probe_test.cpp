@@ -1,7 +1,7 @@
 // ProbeFileSize against real files, directories, drives and large sparse files under Wine.
 #include "platform/program_directory.h"
 #include "services/size_probe.h"
-#include "tests/services/scratch.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // current directory.
 #include "platform/program_directory.h"
 #include "services/tree_removal.h"
-#include "tests/services/scratch.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "pack/packed_block.h"
 #include "setup/extraction.h"
 #include "tests/support/file_checksum.h"
+#include "tests/support/scratch.h"
 #include "tests/support/setup_run.h"
 
 namespace {
@@ -23,7 +24,7 @@ class Extraction : public ::testing::Test {
     void SetUp() override {
         dir = FreshDirectory(TestDirectoryFromEnvironment("SETUP_TEST_SCRATCH"), "extract");
     }
-    void TearDown() override { DeleteTree(dir); }
+    void TearDown() override { RemoveTree(dir); }
     std::string dir;
 };
 
@@ -63,7 +64,7 @@ TEST_F(Extraction, ExistingResourceCountsEvenWhenItsFileCannotBeCreated) {
 
 TEST_F(Extraction, ExistingFileIsReplacedAndTruncated) {
     std::string target = dir + "2";
-    WriteBytes(target, std::string(200000, 'x'));
+    WriteWholeFile(target, std::string(200000, 'x'));
     EXPECT_EQ(ExtractVerbatimResource(target.c_str(), "Pack2"), 1);
     ExpectSameContent(target, Payload("small.txt"));
 }

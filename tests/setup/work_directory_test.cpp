@@ -8,6 +8,7 @@
 
 #include "platform/private_security.h"
 #include "setup/work_directory.h"
+#include "tests/support/scratch.h"
 #include "tests/support/setup_run.h"
 
 namespace {
@@ -67,12 +68,12 @@ TEST(WorkDirectory, IsAFreshDirectoryUnderTheTemporaryPathNamedWithThePrefix) {
     EXPECT_NE(path, std::string(second));
     // Only the two directories are left: the unique-name files were turned into them.
     EXPECT_EQ(ListDirectory(temp).size(), 2u);
-    DeleteTree(temp);
+    RemoveTree(temp);
 }
 
 TEST(WorkDirectory, IsEmptyWhenTheTemporaryPathDoesNotExist) {
     std::string missing = Scratch() + "no-such-temp\\";
-    DeleteTree(missing);
+    RemoveTree(missing);
     UseTempDirectory(missing);
     char path[WORK_DIRECTORY_SIZE];
     CreateWorkDirectory(path);
@@ -83,10 +84,10 @@ TEST(WorkDirectory, IsEmptyWhenTheTemporaryPathDoesNotExist) {
 TEST(WorkDirectory, ReplacesTheUniqueFileWithADirectory) {
     std::string dir = FreshDirectory(Scratch(), "replace-file");
     std::string name = dir + "~ST1234.tmp";
-    WriteBytes(name, "");
+    WriteWholeFile(name, "");
     EXPECT_EQ(ReplaceFileWithDirectory(name.c_str()), 1);
     EXPECT_TRUE(IsDirectory(name));
-    DeleteTree(dir);
+    RemoveTree(dir);
 }
 
 // Something planted under the name between the delete and the create must not be adopted.
@@ -94,10 +95,10 @@ TEST(WorkDirectory, RefusesANameUnderWhichADirectoryAlreadyExists) {
     std::string dir = FreshDirectory(Scratch(), "replace-taken");
     std::string name = dir + "~ST5678.tmp";
     CreateDirectoryA(name.c_str(), nullptr);
-    WriteBytes(name + "\\planted.dll", "planted");
+    WriteWholeFile(name + "\\planted.dll", "planted");
     EXPECT_EQ(ReplaceFileWithDirectory(name.c_str()), 0);
     EXPECT_EQ(ListDirectory(name), std::vector<std::string>{"planted.dll"});
-    DeleteTree(dir);
+    RemoveTree(dir);
 }
 
 TEST(WorkDirectory, RefusesANameUnderWhichALinkAlreadyExists) {
@@ -146,7 +147,7 @@ TEST(WorkDirectory, CarriesAProtectedAclWhereTheFileSystemKeepsOne) {
     CreateWorkDirectory(path);
     ASSERT_STRNE(path, "");
     EXPECT_NE(ReadControl(path) & SE_DACL_PROTECTED, 0);
-    DeleteTree(temp);
+    RemoveTree(temp);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "tests/support/file_checksum.h"
+#include "tests/support/scratch.h"
 
 std::string TestDirectoryFromEnvironment(const char* variable) {
     const char* value = std::getenv(variable);
@@ -30,7 +31,7 @@ static void MakeDirectories(const std::string& path) {
 
 std::string FreshDirectory(const std::string& scratchRoot, const std::string& name) {
     std::string path = scratchRoot + name;
-    DeleteTree(path);
+    RemoveTree(path);
     MakeDirectories(path);
     return path + "\\";
 }
@@ -165,26 +166,4 @@ TreeSnapshot SnapshotTree(const std::string& root) {
     TreeSnapshot snapshot;
     SnapshotInto(root, "", snapshot);
     return snapshot;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-void DeleteTree(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return;
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    bool isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        DeleteFileA(path.c_str());
-        return;
-    }
-    if (!isLink) {
-        for (const std::string& name : ListDirectory(path))
-            DeleteTree(path + (path.back() == '\\' ? "" : "\\") + name);
-    }
-    RemoveDirectoryA(path.c_str());
 }

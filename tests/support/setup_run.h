@@ -51,8 +51,3 @@ TreeSnapshot SnapshotTree(const std::string& root);
 
 // Names (not paths) directly inside directory, "." and ".." left out.
 std::vector<std::string> ListDirectory(const std::string& directory);
-
-void WriteBytes(const std::string& path, const std::string& bytes);
-
-// Deletes a tree made by a test, clearing read-only attributes on the way.
-void DeleteTree(const std::string& path);

@@ -1,5 +1,5 @@
 #pragma once
-// Directories and files that the services tests make for themselves: under the test program's own
+// Directories and files that the Win32 tests make for themselves: under the test program's own
 // build directory (or a named place in the test prefix's drive C:), never the user's temporary
 // directory, and removed again at the end.
 #include "platform/win32.h"
@@ -16,6 +16,11 @@ std::string CurrentDirectory();
 
 // path without its trailing backslash unless it is a drive root, as directories are reported.
 std::string WithoutTrailingBackslash(const std::string& path);
+
+// Deletes the file or the directory tree at path (with or without its trailing backslash),
+// clearing attributes on the way. Links are left alone, also inside the tree: Wine acts on the
+// target of a link to a directory.
+void RemoveTree(const std::string& path);
 
 // A fresh, empty directory at path (ending in "\"), whatever stood there before; removed with
 // all its content when the object goes. Links inside are left alone.

@@ -1,4 +1,4 @@
-#include "tests/services/scratch.h"
+#include "tests/support/scratch.h"
 
 #include <algorithm>
 
@@ -49,7 +49,7 @@ std::wstring LongPath(const std::string& path) {
 // Removes what is below directory (long-path form, with its trailing backslash) and then the
 // directory. Wine acts on the target of a link to a directory, so links are left to the Linux
 // side that made them.
-static void RemoveTree(const std::wstring& directory) {
+static void RemoveTreeBelow(const std::wstring& directory) {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((directory + L"*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
@@ -60,7 +60,7 @@ static void RemoveTree(const std::wstring& directory) {
                 continue;
             SetFileAttributesW(entry.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(entry + L"\\");
+                RemoveTreeBelow(entry + L"\\");
             else
                 DeleteFileW(entry.c_str());
         } while (FindNextFileW(search, &found));
@@ -69,13 +69,25 @@ static void RemoveTree(const std::wstring& directory) {
     RemoveDirectoryW(directory.c_str());
 }
 
+void RemoveTree(const std::string& path) {
+    std::wstring target = LongPath(WithoutTrailingBackslash(path));
+    DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || IsLink(attributes))
+        return;
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveTreeBelow(target + L"\\");
+    else
+        DeleteFileW(target.c_str());
+}
+
 ScratchDirectory::ScratchDirectory(std::string path) : path_(std::move(path)) {
-    RemoveTree(LongPath(path_));
+    RemoveTree(path_);
     CreateDirectoryA(path_.c_str(), nullptr);
 }
 
 ScratchDirectory::~ScratchDirectory() {
-    RemoveTree(LongPath(path_));
+    RemoveTree(path_);
 }
 
 ScratchFile::~ScratchFile() {
