@@ -21,6 +21,13 @@ std::uint32_t LocatePeHeader(std::span<const std::uint8_t> image) {
         throw FormatError("no DOS header: the file does not start with \"MZ\"");
     }
     const std::uint32_t peOffset = Read32(dos, kDosPeOffset);
+    // Headers that share bytes with the DOS header cannot be rewritten field by field without
+    // changing each other (the writer clears the symbol table pointer, which would then be the
+    // pointer to these very headers).
+    if (peOffset < kDosHeaderSize) {
+        throw FormatError("the PE header at file offset " + Hex(peOffset) +
+                          " overlaps the DOS header");
+    }
     const auto signature = Slice(image, peOffset, kPeSignatureSize, "PE signature");
     if (Read32(signature, 0) != kPeSignature) {
         throw FormatError("no PE signature at file offset " + Hex(peOffset));

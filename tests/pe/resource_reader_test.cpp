@@ -43,6 +43,7 @@ const Damage kDamages[] = {
     {"CutInDosHeader", [](Bytes& b) { b.resize(0x20); }, "DOS header"},
     {"NoMzSignature", [](Bytes& b) { b[0] = 'X'; }, "MZ"},
     {"PeOffsetPastEnd", [](Bytes& b) { Put32(b, 0x3C, 0x10000); }, "PE signature"},
+    {"PeHeaderInsideDosHeader", [](Bytes& b) { Put32(b, 0x3C, 0x2E); }, "overlaps the DOS header"},
     {"NoPeSignature", [](Bytes& b) { b[kPeOffset] = 'X'; }, "no PE signature"},
     {"CutInCoffHeader", [](Bytes& b) { b.resize(kCoffOffset + 10); }, "COFF file header"},
     {"CutInSectionTable", [](Bytes& b) { b.resize(kSectionTableAt + 50); }, "section table"},
