@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "builder/cli/stream_extent.h"
 #include "pack/crc32.h"
 #include "pack/format.h"
 #include "pack/stream_decoder.h"
@@ -11,6 +12,10 @@
 namespace setup_pack {
 
 namespace {
+
+// The launcher allocates a block's unpacked size in one piece; a 32-bit process without large
+// address awareness has 2 GB of address space in all, its own image included.
+constexpr std::uint32_t kLargestUnpackable = 0x7FFFFFFF;
 
 std::string Hex32(std::uint32_t value) {
     char text[11];
@@ -34,21 +39,26 @@ void InspectStream(std::span<const std::uint8_t> stream, BlockInspection& result
         result.faults.push_back("the stream declares " + std::to_string(declared) +
                                 " bytes but the block header " +
                                 std::to_string(result.unpackedSize));
+    // The unpacked size is the block's own claim: nothing that large is allocated before the
+    // tokens show that the stream fills exactly that much.
+    std::optional<std::uint32_t> extent = MeasureStream(stream, result.unpackedSize);
+    if (extent != result.unpackedSize) {
+        result.stream = StreamCheck::Broken;
+        result.faults.push_back(
+            !extent || *extent == 0
+                ? "the stream does not decode (it is malformed, truncated or longer than the "
+                  "unpacked size)"
+                : "the stream decodes to " + std::to_string(*extent) + " bytes instead of " +
+                      std::to_string(result.unpackedSize));
+        return;
+    }
     // The decoder folds a checksum mismatch into its one failure value; decoding a copy with the
     // field cleared tells a malformed stream from a wrong checksum.
     std::vector<std::uint8_t> unchecked(stream.begin(), stream.end());
     ClearChecksumField(unchecked);
     std::vector<std::uint8_t> output(result.unpackedSize);
-    std::uint32_t written = DecodeStream(unchecked.data(), std::uint32_t(unchecked.size()),
-                                         output.data(), result.unpackedSize);
-    if (written != result.unpackedSize) {
-        result.stream = StreamCheck::Broken;
-        result.faults.push_back(
-            written == 0 ? "the stream does not decode (it is malformed or truncated)"
-                         : "the stream decodes to " + std::to_string(written) +
-                               " bytes instead of " + std::to_string(result.unpackedSize));
-        return;
-    }
+    DecodeStream(unchecked.data(), std::uint32_t(unchecked.size()), output.data(),
+                 result.unpackedSize);
     std::uint32_t expected = ReadLe32(stream.data() + STREAM_CHECKSUM_OFFSET);
     if (expected == 0) {
         result.stream = StreamCheck::Unchecked;
@@ -88,6 +98,14 @@ BlockInspection InspectBlock(std::span<const std::uint8_t> block) {
     if (!result.crcHolds)
         result.faults.push_back("CRC-32 mismatch: the header says " + Hex32(expectedCrc) +
                                 ", the packed bytes give " + Hex32(actualCrc));
+    if (result.unpackedSize > kLargestUnpackable) {
+        result.faults.push_back("the unpacked size " + std::to_string(result.unpackedSize) +
+                                " is more than the launcher, a 32-bit program with 2 GB of "
+                                "address space, can allocate");
+        if (result.kind == BlockKind::Compressed)
+            result.stream = StreamCheck::Broken;
+        return result;
+    }
     if (result.kind == BlockKind::Compressed && result.unpackedSize != 0)
         InspectStream(packed, result);
     return result;

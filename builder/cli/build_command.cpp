@@ -80,13 +80,22 @@ Bytes PackBlock(const PayloadInput& input, const Bytes& content, const BuildOpti
     return encoder::MakePackedBlock(content, block);
 }
 
+// A numbered pack goes unchanged from its file straight into the written image, so that no copy
+// of it is held besides the output.
+pe::ResourceData PackData(const fs::path& file) {
+    const auto size = std::uint32_t(CheckedFileSize(file, kLargestFormatSize));
+    return pe::ResourceData::Deferred(
+        size, [file](std::span<std::uint8_t> destination) { ReadFileInto(file, destination); });
+}
+
 pe::Resource MakeResource(const PayloadInput& input, const BuildOptions& options) {
-    Bytes content =
-        ReadWholeFile(input.file, input.packed ? kLargestBlockContent : kLargestFormatSize);
     pe::Resource resource;
     resource.type = pe::NamedId(kPayloadType);
     resource.name = pe::NamedId(input.resource);
-    resource.data = input.packed ? PackBlock(input, content, options) : std::move(content);
+    if (input.packed)
+        resource.data = PackBlock(input, ReadWholeFile(input.file, kLargestBlockContent), options);
+    else
+        resource.data = PackData(input.file);
     return resource;
 }
 

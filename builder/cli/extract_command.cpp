@@ -46,7 +46,7 @@ void RefuseToOverwrite(const ExtractOptions& options,
 }
 
 // The launcher's own unpacking, so that the file holds exactly what the launcher would write.
-void WriteUnpackedBlock(const fs::path& target, const std::vector<std::uint8_t>& block) {
+void WriteUnpackedBlock(const fs::path& target, std::span<const std::uint8_t> block) {
     const std::uint8_t* unpacked = UnpackBlock(block.data(), std::uint32_t(block.size()));
     if (unpacked == nullptr)
         FailWithFile(target, "cannot unpack its block (out of memory?)");
@@ -56,12 +56,11 @@ void WriteUnpackedBlock(const fs::path& target, const std::vector<std::uint8_t>&
     WriteFileAtomically(target, {unpacked, UnpackedSize()});
 }
 
-void WriteEntry(const fs::path& target, const PayloadSurvey& survey, const PayloadEntry& entry) {
-    const std::vector<std::uint8_t>& data = EntryData(survey, entry);
+void WriteEntry(const fs::path& target, const PayloadEntry& entry) {
     if (entry.block)
-        WriteUnpackedBlock(target, data);
+        WriteUnpackedBlock(target, entry.data);
     else
-        WriteFileAtomically(target, data);
+        WriteFileAtomically(target, entry.data);
     std::cout << target.string() << '\n';
 }
 
@@ -81,7 +80,7 @@ int RunExtract(const ExtractOptions& options) {
         RefuseToOverwrite(options, writable);
     MakeDirectory(options.directory);
     for (const PayloadEntry* entry : writable)
-        WriteEntry(options.directory / entry->fileName, survey, *entry);
+        WriteEntry(options.directory / entry->fileName, *entry);
     for (const std::string& fault : survey.faults)
         PrintWarning(options.setup.string() + ": " + fault);
     int exitCode = kExitOk;

@@ -18,25 +18,6 @@ std::string LastSystemError() {
     return std::generic_category().message(errno);
 }
 
-std::uintmax_t CheckedFileSize(const fs::path& path, std::uintmax_t sizeLimit) {
-    std::error_code error;
-    fs::file_status status = fs::status(path, error);
-    if (!fs::exists(status))
-        FailWithFile(path, "no such file");
-    if (fs::is_directory(status))
-        FailWithFile(path, "is a directory, not a file");
-    if (!fs::is_regular_file(status))
-        FailWithFile(path, "is not a regular file");
-    std::uintmax_t size = fs::file_size(path, error);
-    if (error)
-        FailWithFile(path, "cannot read its size: " + error.message());
-    if (size > sizeLimit)
-        FailWithFile(path, "too large: " + std::to_string(size) +
-                               " bytes, more than the format's 32-bit sizes allow (at most " +
-                               std::to_string(sizeLimit) + ")");
-    return size;
-}
-
 // A name beside target that no other run picks: the random part keeps two runs building the
 // same output from clobbering each other's temporary file.
 fs::path TemporaryNameBeside(const fs::path& target) {
@@ -67,16 +48,39 @@ void WriteTemporaryFile(const fs::path& temporary, const fs::path& target,
 
 } // namespace
 
+std::uintmax_t CheckedFileSize(const fs::path& path, std::uintmax_t sizeLimit) {
+    std::error_code error;
+    fs::file_status status = fs::status(path, error);
+    if (!fs::exists(status))
+        FailWithFile(path, "no such file");
+    if (fs::is_directory(status))
+        FailWithFile(path, "is a directory, not a file");
+    if (!fs::is_regular_file(status))
+        FailWithFile(path, "is not a regular file");
+    std::uintmax_t size = fs::file_size(path, error);
+    if (error)
+        FailWithFile(path, "cannot read its size: " + error.message());
+    if (size > sizeLimit)
+        FailWithFile(path, "too large: " + std::to_string(size) +
+                               " bytes, more than the format's 32-bit sizes allow (at most " +
+                               std::to_string(sizeLimit) + ")");
+    return size;
+}
+
 Bytes ReadWholeFile(const fs::path& path, std::uintmax_t sizeLimit) {
-    std::uintmax_t size = CheckedFileSize(path, sizeLimit);
+    Bytes content(CheckedFileSize(path, sizeLimit));
+    ReadFileInto(path, content);
+    return content;
+}
+
+void ReadFileInto(const fs::path& path, std::span<std::uint8_t> destination) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         FailWithFile(path, "cannot open: " + LastSystemError());
-    Bytes content(size);
-    in.read(reinterpret_cast<char*>(content.data()), std::streamsize(size));
-    if (std::uintmax_t(in.gcount()) != size)
-        FailWithFile(path, "cannot read: " + LastSystemError());
-    return content;
+    in.read(reinterpret_cast<char*>(destination.data()), std::streamsize(destination.size()));
+    if (std::uintmax_t(in.gcount()) != destination.size() || in.peek() != EOF)
+        FailWithFile(path, "cannot read: " + LastSystemError() +
+                               " (or its size changed while it was read)");
 }
 
 void WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {

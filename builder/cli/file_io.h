@@ -13,6 +13,13 @@ using Bytes = std::vector<std::uint8_t>;
 // Every size in the image and payload formats is 32-bit: no file the tool reads can be longer.
 inline constexpr std::uintmax_t kLargestFormatSize = 0xFFFFFFFFu;
 
+// The size of a regular file, with the checks of ReadWholeFile.
+std::uintmax_t CheckedFileSize(const std::filesystem::path& path, std::uintmax_t sizeLimit);
+
+// Reads the file into destination, which must be exactly its size: a file that has grown or shrunk
+// since its size was taken throws ToolError, as do open and read errors.
+void ReadFileInto(const std::filesystem::path& path, std::span<std::uint8_t> destination);
+
 // The whole content of a regular file. Throws ToolError naming the file when it is missing, not a
 // regular file, unreadable, or larger than sizeLimit bytes (checked before anything is read).
 Bytes ReadWholeFile(const std::filesystem::path& path, std::uintmax_t sizeLimit);

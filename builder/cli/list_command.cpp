@@ -53,11 +53,11 @@ void DescribeBlock(const BlockInspection& block, ListRow& row) {
         row.checksum = StreamCheckWord(block.stream);
 }
 
-ListRow DescribeEntry(const PayloadSurvey& survey, const PayloadEntry& entry) {
+ListRow DescribeEntry(const PayloadEntry& entry) {
     ListRow row;
     row.name = entry.name;
     row.file = entry.fileName;
-    row.resourceSize = std::uint32_t(EntryData(survey, entry).size());
+    row.resourceSize = std::uint32_t(entry.data.size());
     if (entry.block) {
         DescribeBlock(*entry.block, row);
         return row;
@@ -129,7 +129,7 @@ int RunList(const ListOptions& options) {
     PayloadSurvey survey = ReadSetupImage(options.setup);
     std::vector<ListRow> rows;
     for (const PayloadEntry& entry : survey.entries)
-        rows.push_back(DescribeEntry(survey, entry));
+        rows.push_back(DescribeEntry(entry));
     if (options.json)
         PrintJson(options, survey, rows);
     else

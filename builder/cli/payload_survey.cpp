@@ -4,107 +4,172 @@
 #include <map>
 
 #include "builder/cli/payload_names.h"
-#include "builder/pe/resource_reader.h"
+#include "builder/pe/resource_tree.h"
 
 namespace setup_pack {
 
 namespace {
 
-// Payload resources by stored name; a name with several languages keeps all of its indices.
-using NameIndex = std::map<std::string, std::vector<std::size_t>>;
+using Entry = pe::ResourceTree::Entry;
 
-NameIndex IndexPayloadResources(const std::vector<pe::Resource>& resources) {
-    const pe::ResourceId payloadType = pe::NamedId(kPayloadType);
-    NameIndex index;
-    for (std::size_t i = 0; i < resources.size(); ++i) {
-        if (resources[i].type == payloadType)
-            index[pe::DescribeId(resources[i].name)].push_back(i);
-    }
-    return index;
-}
+// The payload names as stored, each with every entry that holds it (more than one only in a
+// damaged directory). What is left at the end is what the launcher never finds.
+using NameIndex = std::map<std::string, std::vector<const Entry*>>;
 
-// Takes the name out of the index so that what is left at the end is what the launcher skips.
-std::optional<std::size_t> TakeResource(NameIndex& index, const std::string& name,
-                                        PayloadSurvey& survey) {
-    auto found = index.find(name);
-    if (found == index.end())
-        return std::nullopt;
-    if (found->second.size() > 1)
-        survey.faults.push_back(name + ": stored in " + std::to_string(found->second.size()) +
-                                " languages; the launcher would pick one of them");
-    std::size_t first = found->second.front();
-    index.erase(found);
-    return first;
-}
+class Surveyor {
+  public:
+    Surveyor(const pe::ResourceTree& tree, PayloadSurvey& survey) : tree_(tree), survey_(survey) {}
 
-void SurveyNamedBlocks(NameIndex& index, PayloadSurvey& survey) {
-    for (const NamedBlock& named : kNamedBlocks) {
-        std::string name(named.resource);
-        std::optional<std::size_t> at = TakeResource(index, name, survey);
-        if (!at) {
-            if (named.resource == kInstallerResource)
-                survey.faults.push_back(name + ": missing; the launcher would have no installer "
-                                               "to start");
-            continue;
+    void Run() {
+        for (const std::string& fault : tree_.OrderFaults())
+            survey_.faults.push_back("resource directory: " + fault);
+        const Entry* type = FindPayloadType();
+        if (type != nullptr) {
+            for (const Entry& name : tree_.Children(*type))
+                index_[pe::DescribeId(tree_.Key(name))].push_back(&name);
         }
-        PayloadEntry entry{name, std::string(named.fileName), PayloadRole::NamedBlock, *at, {}};
-        entry.block = InspectBlock(survey.resources[*at].data);
-        for (const std::string& fault : entry.block->faults)
-            survey.faults.push_back(name + ": " + fault);
-        survey.entries.push_back(std::move(entry));
+        SurveyNamedBlocks(type);
+        std::uint32_t missingPack = SurveyReachablePacks(type);
+        SurveyUnreachable(missingPack);
     }
-}
 
-// The launcher takes packs for as long as their numbers follow one another from the first.
-std::uint32_t SurveyReachablePacks(NameIndex& index, PayloadSurvey& survey) {
-    std::uint32_t number = kFirstPackNumber;
-    for (;; ++number) {
-        std::string name = PackResourceName(number);
-        std::optional<std::size_t> at = TakeResource(index, name, survey);
-        if (!at)
-            return number;
-        survey.entries.push_back({name, PackFileName(number), PayloadRole::Pack, *at, {}});
+  private:
+    // The payload type as the loader finds it; a stored one that its search misses is reported,
+    // and its names are all unreachable.
+    const Entry* FindPayloadType() {
+        const pe::ResourceId payloadType = pe::NamedId(kPayloadType);
+        const Entry* found = tree_.Find(tree_.Root(), payloadType);
+        if (found != nullptr)
+            return found;
+        for (const Entry& type : tree_.Children(tree_.Root())) {
+            if (tree_.Key(type) == payloadType) {
+                survey_.faults.push_back(std::string(kPayloadType) +
+                                         ": stored, but the loader's search for the type does "
+                                         "not find it; the launcher would extract nothing");
+                for (const Entry& name : tree_.Children(type))
+                    unseen_.push_back(&name);
+                return nullptr;
+            }
+        }
+        return nullptr;
     }
-}
 
-// What the launcher never reaches: numbered packs after the gap in number order, then the rest.
-std::vector<std::string> UnreachableNames(const NameIndex& index) {
-    std::vector<std::pair<std::uint32_t, std::string>> packs;
-    std::vector<std::string> others;
-    for (const auto& [name, indices] : index) {
-        if (std::optional<std::uint32_t> number = ParsePackNumber(name))
-            packs.emplace_back(*number, name);
-        else
-            others.push_back(name);
+    // The language the loader takes for a name: the neutral one, else the first stored.
+    std::span<const std::uint8_t> LanguageData(const Entry& name) {
+        const Entry* neutral = tree_.Find(name, pe::kLanguageNeutral);
+        const auto languages = tree_.Children(name);
+        return tree_.Data(neutral != nullptr ? *neutral : languages.front());
     }
-    std::sort(packs.begin(), packs.end());
-    std::vector<std::string> names;
-    for (auto& [number, name] : packs)
-        names.push_back(std::move(name));
-    names.insert(names.end(), others.begin(), others.end());
-    return names;
-}
 
-void SurveyUnreachable(const NameIndex& index, std::uint32_t missingPack, PayloadSurvey& survey) {
-    const std::string gap = PackResourceName(missingPack);
-    for (const std::string& name : UnreachableNames(index)) {
-        std::string reason = ParsePackNumber(name)
-                                 ? gap + " is missing and the launcher stops at the first gap"
-                                 : "the launcher does not ask for this name";
-        survey.faults.push_back(name + ": never extracted; " + reason);
-        survey.entries.push_back({name, "", PayloadRole::Unreachable, index.at(name).front(), {}});
+    // What the launcher gets when it asks for this name: the entry the loader's search finds,
+    // taken out of the index so that what is left is what it never reaches.
+    const Entry* Take(const Entry* type, const std::string& name) {
+        const Entry* found = type != nullptr ? tree_.Find(*type, pe::NamedId(name)) : nullptr;
+        auto stored = index_.find(name);
+        if (found == nullptr) {
+            if (stored != index_.end())
+                survey_.faults.push_back(name + ": stored, but the loader's search does not find "
+                                                "it where the names are out of order");
+            return nullptr;
+        }
+        if (stored != index_.end()) {
+            std::erase(stored->second, found);
+            if (stored->second.empty())
+                index_.erase(stored);
+        }
+        const std::size_t languages = tree_.Children(*found).size();
+        if (languages == 0) {
+            survey_.faults.push_back(name + ": has no data; the launcher would find nothing");
+            return nullptr;
+        }
+        if (languages > 1)
+            survey_.faults.push_back(name + ": stored in " + std::to_string(languages) +
+                                     " languages; the launcher would pick one of them");
+        return found;
     }
-}
+
+    void SurveyNamedBlocks(const Entry* type) {
+        for (const NamedBlock& named : kNamedBlocks) {
+            std::string name(named.resource);
+            const Entry* found = Take(type, name);
+            if (found == nullptr) {
+                if (named.resource == kInstallerResource)
+                    survey_.faults.push_back(name + ": missing; the launcher would have no "
+                                                    "installer to start");
+                continue;
+            }
+            PayloadEntry entry{name,
+                               std::string(named.fileName),
+                               PayloadRole::NamedBlock,
+                               LanguageData(*found),
+                               {}};
+            entry.block = InspectBlock(entry.data);
+            for (const std::string& fault : entry.block->faults)
+                survey_.faults.push_back(name + ": " + fault);
+            survey_.entries.push_back(std::move(entry));
+        }
+    }
+
+    // The launcher takes packs for as long as their numbers follow one another from the first.
+    std::uint32_t SurveyReachablePacks(const Entry* type) {
+        for (std::uint32_t number = kFirstPackNumber;; ++number) {
+            std::string name = PackResourceName(number);
+            const Entry* found = Take(type, name);
+            if (found == nullptr)
+                return number;
+            survey_.entries.push_back(
+                {name, PackFileName(number), PayloadRole::Pack, LanguageData(*found), {}});
+        }
+    }
+
+    // What the launcher never reaches: numbered packs after the gap in number order, then the
+    // rest, then the names of a payload type the loader does not find.
+    void SurveyUnreachable(std::uint32_t missingPack) {
+        std::vector<std::pair<std::uint32_t, const Entry*>> packs;
+        std::vector<const Entry*> others;
+        for (const auto& [name, entries] : index_) {
+            for (const Entry* entry : entries) {
+                if (std::optional<std::uint32_t> number = ParsePackNumber(name))
+                    packs.emplace_back(*number, entry);
+                else
+                    others.push_back(entry);
+            }
+        }
+        std::stable_sort(packs.begin(), packs.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        const std::string gap = PackResourceName(missingPack);
+        for (const auto& [number, entry] : packs)
+            AddUnreachable(*entry, gap + " is missing and the launcher stops at the first gap");
+        for (const Entry* entry : others)
+            AddUnreachable(*entry, "the launcher does not ask for this name");
+        for (const Entry* entry : unseen_)
+            AddUnreachable(*entry, "the launcher does not find its type");
+    }
+
+    void AddUnreachable(const Entry& entry, const std::string& reason) {
+        const std::string name = pe::DescribeId(tree_.Key(entry));
+        survey_.faults.push_back(name + ": never extracted; " + reason);
+        const bool hasData = !tree_.Children(entry).empty();
+        survey_.entries.push_back({name,
+                                   "",
+                                   PayloadRole::Unreachable,
+                                   hasData ? LanguageData(entry) : std::span<const std::uint8_t>(),
+                                   {}});
+    }
+
+    const pe::ResourceTree& tree_;
+    PayloadSurvey& survey_;
+    NameIndex index_;
+    std::vector<const Entry*> unseen_;
+};
 
 } // namespace
 
-PayloadSurvey SurveyPayload(std::span<const std::uint8_t> image) {
+PayloadSurvey SurveyPayload(std::vector<std::uint8_t> image) {
     PayloadSurvey survey;
-    survey.resources = pe::ReadResources(image);
-    NameIndex index = IndexPayloadResources(survey.resources);
-    SurveyNamedBlocks(index, survey);
-    std::uint32_t missingPack = SurveyReachablePacks(index, survey);
-    SurveyUnreachable(index, missingPack, survey);
+    survey.image = std::move(image);
+    const pe::ResourceTree tree = pe::ReadResourceTree(survey.image);
+    Surveyor(tree, survey).Run();
     return survey;
 }
 

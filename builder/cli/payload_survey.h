@@ -24,20 +24,29 @@ struct PayloadEntry {
     std::string name;     // as stored in the image
     std::string fileName; // what the launcher writes; empty when it writes nothing
     PayloadRole role = PayloadRole::Unreachable;
-    std::size_t resourceIndex = 0;        // into PayloadSurvey::resources
+    std::span<const std::uint8_t> data;   // the resource's bytes, inside PayloadSurvey::image
     std::optional<BlockInspection> block; // for named blocks only
 };
 
+// Not copyable: the entries view the bytes of the image it holds.
 struct PayloadSurvey {
-    std::vector<pe::Resource> resources;
+    PayloadSurvey() = default;
+    PayloadSurvey(PayloadSurvey&&) = default;
+    PayloadSurvey& operator=(PayloadSurvey&&) = default;
+
+    std::vector<std::uint8_t> image;
     std::vector<PayloadEntry> entries;
-    // One sentence per fault, each naming its resource; empty when every entry is sound and
-    // reachable and the installer is there.
+    // One sentence per fault, each naming its resource or directory; empty when every entry is
+    // sound, the loader finds every one the launcher asks for, and the installer is there.
     std::vector<std::string> faults;
 };
 
-// Reads the image's resources (pe::FormatError when it cannot be parsed) and surveys the payload.
+// Reads the image's resource directory (pe::FormatError when it cannot be parsed) and surveys the
+// payload as the launcher finds it: each name looked up with the loader's own search over the
+// directory as stored, so that an entry the launcher would miss is reported, not extracted.
+// Holds the image and one entry per payload resource; decoding a block for its checks needs at
+// most that block's unpacked size more, and only once its stream is known to decode to it.
 // Needs InitCrc32Table to have run.
-PayloadSurvey SurveyPayload(std::span<const std::uint8_t> image);
+PayloadSurvey SurveyPayload(std::vector<std::uint8_t> image);
 
 } // namespace setup_pack

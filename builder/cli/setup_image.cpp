@@ -12,14 +12,10 @@ PayloadSurvey ReadSetupImage(const std::filesystem::path& path) {
     if (!pe::IsPe32GuiExecutable(image))
         FailWithFile(path, "not a PE32 Windows executable, so not a setup built by setup-pack");
     try {
-        return SurveyPayload(image);
+        return SurveyPayload(std::move(image));
     } catch (const pe::FormatError& error) {
         FailWithFile(path, std::string("damaged PE32 image: ") + error.what());
     }
-}
-
-const std::vector<std::uint8_t>& EntryData(const PayloadSurvey& survey, const PayloadEntry& entry) {
-    return survey.resources[entry.resourceIndex].data;
 }
 
 } // namespace setup_pack

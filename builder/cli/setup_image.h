@@ -10,7 +10,4 @@ namespace setup_pack {
 // read or is not a PE32 image whose resources can be parsed.
 PayloadSurvey ReadSetupImage(const std::filesystem::path& path);
 
-// The bytes of an entry's resource.
-const std::vector<std::uint8_t>& EntryData(const PayloadSurvey& survey, const PayloadEntry& entry);
-
 } // namespace setup_pack

@@ -4,6 +4,7 @@
 #include "builder/pe/pe_format.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace pe::detail {
@@ -11,6 +12,8 @@ namespace pe::detail {
 namespace {
 
 using namespace format;
+
+constexpr std::size_t kMaxTableEntries = 0xFFFF;
 
 // The offset at which a node's parts land is filled in by PlanLayout.
 struct Node {
@@ -97,11 +100,15 @@ void WriteString(std::span<std::uint8_t> out, std::uint64_t at, const std::u16st
     }
 }
 
+std::size_t NamedCount(const Node& table) {
+    return static_cast<std::size_t>(
+        std::count_if(table.children.begin(), table.children.end(),
+                      [](auto& c) { return std::holds_alternative<std::u16string>(c.key); }));
+}
+
 // The table's header and entries; the time stamp and version stay 0 for reproducible output.
 void WriteTable(std::span<std::uint8_t> out, const Node& table, const Layout& layout) {
-    const auto named = std::count_if(table.children.begin(), table.children.end(), [](auto& c) {
-        return std::holds_alternative<std::u16string>(c.key);
-    });
+    const std::size_t named = NamedCount(table);
     Write16(out, table.tableOffset + kResourceTableNamedCount, static_cast<std::uint16_t>(named));
     Write16(out, table.tableOffset + kResourceTableIdCount,
             static_cast<std::uint16_t>(table.children.size() - named));
@@ -130,8 +137,39 @@ void WriteData(std::span<std::uint8_t> out, std::span<const Resource> sorted, co
                 static_cast<std::uint32_t>(sectionRva + layout.dataAt[i]));
         Write32(out, entry + kResourceDataSize, static_cast<std::uint32_t>(sorted[i].data.size()));
         Write32(out, entry + kResourceDataCodePage, sorted[i].codePage);
-        std::copy(sorted[i].data.begin(), sorted[i].data.end(), out.begin() + layout.dataAt[i]);
+        sorted[i].data.WriteTo(out.subspan(layout.dataAt[i], sorted[i].data.size()));
     }
+}
+
+// A table counts its named and its id entries in 16 bits each.
+void CheckEntryCounts(const std::vector<Node*>& tables) {
+    for (const Node* table : tables) {
+        const auto named = NamedCount(*table);
+        const std::size_t ids = table->children.size() - named;
+        if (named > kMaxTableEntries || ids > kMaxTableEntries) {
+            const std::string what =
+                table == tables.front() ? "the resource directory" : "a resource directory table";
+            throw std::invalid_argument(
+                what + " would hold " + std::to_string(std::max<std::size_t>(named, ids)) +
+                (named > kMaxTableEntries ? " named" : " id") + " entries; a table holds at most " +
+                std::to_string(kMaxTableEntries) + " of each kind");
+        }
+    }
+}
+
+struct Plan {
+    Node root;
+    std::vector<Node*> tables;
+    Layout layout;
+};
+
+std::unique_ptr<Plan> MakePlan(std::span<const Resource> sorted) {
+    auto plan = std::make_unique<Plan>();
+    plan->root = BuildTree(sorted);
+    plan->tables = TableNodes(plan->root);
+    CheckEntryCounts(plan->tables);
+    plan->layout = PlanLayout(plan->tables, sorted);
+    return plan;
 }
 
 bool ResourceLess(const Resource& a, const Resource& b) {
@@ -188,20 +226,23 @@ std::vector<Resource> NormalizeResources(std::span<const Resource> resources) {
     return sorted;
 }
 
-std::vector<std::uint8_t> BuildResourceDirectory(std::span<const Resource> sorted,
-                                                 std::uint32_t sectionRva) {
-    Node root = BuildTree(sorted);
-    const std::vector<Node*> tables = TableNodes(root);
-    const Layout layout = PlanLayout(tables, sorted);
-    if (sectionRva + layout.size > UINT32_MAX) {
+std::uint64_t ResourceDirectorySize(std::span<const Resource> sorted) {
+    return MakePlan(sorted)->layout.size;
+}
+
+void WriteResourceDirectory(std::span<const Resource> sorted, std::uint32_t sectionRva,
+                            std::span<std::uint8_t> out) {
+    const std::unique_ptr<Plan> plan = MakePlan(sorted);
+    if (sectionRva + plan->layout.size > UINT32_MAX) {
         throw std::invalid_argument("the resources do not fit the 4 GB address space of an image");
     }
-    std::vector<std::uint8_t> out(layout.size);
-    for (const Node* table : tables) {
-        WriteTable(out, *table, layout);
+    if (out.size() != plan->layout.size) {
+        throw std::logic_error("resource directory written to a place of another size");
     }
-    WriteData(out, sorted, layout, sectionRva);
-    return out;
+    for (const Node* table : plan->tables) {
+        WriteTable(out, *table, plan->layout);
+    }
+    WriteData(out, sorted, plan->layout, sectionRva);
 }
 
 } // namespace pe::detail

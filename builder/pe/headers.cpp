@@ -5,6 +5,7 @@
 #include "builder/pe/pe_format.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace pe::detail {
 
@@ -14,6 +15,9 @@ using namespace format;
 
 // Every file offset in the headers is 32 bits wide.
 constexpr std::uint64_t kMaxImageFileSize = 0xFFFFFFFF;
+// The loader reads a section's raw data from its raw pointer rounded down to this boundary,
+// whatever the file alignment says; bytes before the stored pointer are then part of the section.
+constexpr std::uint32_t kLoaderRawAlignment = 0x200;
 
 std::uint32_t LocatePeHeader(std::span<const std::uint8_t> image) {
     const auto dos = Slice(image, 0, kDosHeaderSize, "DOS header");
@@ -70,7 +74,7 @@ SectionHeader ParseSectionHeader(std::span<const std::uint8_t> entry) {
     section.virtualSize = Read32(entry, kSectionVirtualSize);
     section.virtualAddress = Read32(entry, kSectionVirtualAddress);
     section.sizeOfRawData = Read32(entry, kSectionSizeOfRawData);
-    section.pointerToRawData = Read32(entry, kSectionPointerToRawData);
+    section.pointerToRawData = Read32(entry, kSectionPointerToRawData) & ~(kLoaderRawAlignment - 1);
     section.characteristics = Read32(entry, kSectionCharacteristics);
     return section;
 }
@@ -100,6 +104,34 @@ std::uint32_t FileBackedSize(const SectionHeader& section) {
     return std::min(section.virtualSize, section.sizeOfRawData);
 }
 
+// The COFF string table follows the symbol table; a section name "/N" points N bytes into it.
+std::optional<std::string> LongNamePrefix(std::span<const std::uint8_t> image,
+                                          const Headers& headers, const SectionHeader& section) {
+    if (section.name[0] != '/' || headers.pointerToSymbolTable == 0) {
+        return std::nullopt;
+    }
+    std::uint64_t offset = 0;
+    for (std::size_t i = 1; i < section.name.size() && section.name[i] != 0; ++i) {
+        if (section.name[i] < '0' || section.name[i] > '9') {
+            return std::nullopt;
+        }
+        offset = offset * 10 + (section.name[i] - '0');
+    }
+    const std::uint64_t at = headers.pointerToSymbolTable +
+                             std::uint64_t{headers.numberOfSymbols} * kCoffSymbolSize + offset;
+    std::string prefix;
+    for (std::uint64_t i = at; i < image.size() && prefix.size() < kSectionNameSize; ++i) {
+        if (image[i] == 0) {
+            break;
+        }
+        prefix.push_back(static_cast<char>(image[i]));
+    }
+    if (prefix.empty()) {
+        return std::nullopt;
+    }
+    return prefix;
+}
+
 } // namespace
 
 Headers ParseHeaders(std::span<const std::uint8_t> image) {
@@ -113,12 +145,16 @@ Headers ParseHeaders(std::span<const std::uint8_t> image) {
     headers.machine = Read16(coff, kCoffMachine);
     headers.characteristics = Read16(coff, kCoffCharacteristics);
     headers.pointerToSymbolTable = Read32(coff, kCoffPointerToSymbolTable);
+    headers.numberOfSymbols = Read32(coff, kCoffNumberOfSymbols);
     const std::uint16_t optionalSize = Read16(coff, kCoffSizeOfOptionalHeader);
     headers.optionalOffset = headers.coffOffset + kCoffHeaderSize;
     ParseOptionalHeader(Slice(image, headers.optionalOffset, optionalSize, "optional header"),
                         headers);
     headers.sectionTableOffset = headers.optionalOffset + optionalSize;
     ParseSectionTable(image, Read16(coff, kCoffNumberOfSections), headers);
+    for (SectionHeader& section : headers.sections) {
+        section.longNamePrefix = LongNamePrefix(image, headers, section);
+    }
     return headers;
 }
 
@@ -126,21 +162,44 @@ DataDirectory Directory(const Headers& headers, std::uint32_t index) {
     return index < headers.directories.size() ? headers.directories[index] : DataDirectory{};
 }
 
+bool SectionHolds(const SectionHeader& section, std::uint64_t rva, std::uint64_t size) {
+    const std::uint64_t start = section.virtualAddress;
+    const std::uint64_t end = start + FileBackedSize(section);
+    return section.sizeOfRawData != 0 && rva >= start && rva <= end && size <= end - rva;
+}
+
+std::optional<std::size_t> SectionHolding(const Headers& headers, std::uint64_t rva,
+                                          std::uint64_t size) {
+    for (std::size_t i = 0; i < headers.sections.size(); ++i) {
+        if (SectionHolds(headers.sections[i], rva, size)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
 std::span<const std::uint8_t> MapRva(const Headers& headers, std::span<const std::uint8_t> image,
                                      std::uint64_t rva, std::uint64_t size,
                                      const std::string& what) {
-    for (const SectionHeader& section : headers.sections) {
-        if (section.sizeOfRawData == 0) {
-            continue;
-        }
-        const std::uint64_t start = section.virtualAddress;
-        const std::uint64_t end = start + FileBackedSize(section);
-        if (rva >= start && rva <= end && size <= end - rva) {
-            return image.subspan(section.pointerToRawData + (rva - start), size);
-        }
+    const std::optional<std::size_t> section = SectionHolding(headers, rva, size);
+    if (!section) {
+        throw FormatError(what + " (" + std::to_string(size) + " bytes at RVA " + Hex(rva) +
+                          ") is not within the file data of any section");
     }
-    throw FormatError(what + " (" + std::to_string(size) + " bytes at RVA " + Hex(rva) +
-                      ") is not within the file data of any section");
+    return MapInSection(headers, image, *section, rva, size, what);
+}
+
+std::span<const std::uint8_t> MapInSection(const Headers& headers,
+                                           std::span<const std::uint8_t> image, std::size_t index,
+                                           std::uint64_t rva, std::uint64_t size,
+                                           const std::string& what) {
+    const SectionHeader& section = headers.sections[index];
+    if (!SectionHolds(section, rva, size)) {
+        throw FormatError(what + " (" + std::to_string(size) + " bytes at RVA " + Hex(rva) +
+                          ") is not within the file data of section " + std::to_string(index) +
+                          ", which holds the resource directory");
+    }
+    return image.subspan(section.pointerToRawData + (rva - section.virtualAddress), size);
 }
 
 } // namespace pe::detail

@@ -2,6 +2,7 @@
 // The checked view of a PE32 image's headers that the reader and the writer share.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,8 +14,11 @@ struct SectionHeader {
     std::uint32_t virtualSize = 0;
     std::uint32_t virtualAddress = 0;
     std::uint32_t sizeOfRawData = 0;
-    std::uint32_t pointerToRawData = 0;
+    std::uint32_t pointerToRawData = 0; // rounded down to 512 bytes, where the loader reads
     std::uint32_t characteristics = 0;
+    // For a long name ("/N", an offset into the COFF string table): its first 8 bytes from that
+    // table, where the file holds them.
+    std::optional<std::string> longNamePrefix;
 };
 
 struct DataDirectory {
@@ -31,6 +35,7 @@ struct Headers {
     std::uint16_t machine = 0;
     std::uint16_t characteristics = 0;
     std::uint32_t pointerToSymbolTable = 0;
+    std::uint32_t numberOfSymbols = 0;
     std::uint32_t sizeOfInitializedData = 0;
     std::uint32_t sectionAlignment = 0;
     std::uint32_t fileAlignment = 0;
@@ -58,5 +63,18 @@ DataDirectory Directory(const Headers& headers, std::uint32_t index);
 std::span<const std::uint8_t> MapRva(const Headers& headers, std::span<const std::uint8_t> image,
                                      std::uint64_t rva, std::uint64_t size,
                                      const std::string& what);
+
+// True when the section's file data holds all of [rva, rva + size).
+bool SectionHolds(const SectionHeader& section, std::uint64_t rva, std::uint64_t size);
+
+// The section whose file data holds all of [rva, rva + size), if one does.
+std::optional<std::size_t> SectionHolding(const Headers& headers, std::uint64_t rva,
+                                          std::uint64_t size);
+
+// MapRva within the one section at `index`.
+std::span<const std::uint8_t> MapInSection(const Headers& headers,
+                                           std::span<const std::uint8_t> image, std::size_t index,
+                                           std::uint64_t rva, std::uint64_t size,
+                                           const std::string& what);
 
 } // namespace pe::detail

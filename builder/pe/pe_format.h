@@ -22,6 +22,8 @@ inline constexpr std::uint32_t kCoffPointerToSymbolTable = 8;
 inline constexpr std::uint32_t kCoffNumberOfSymbols = 12;
 inline constexpr std::uint32_t kCoffSizeOfOptionalHeader = 16;
 inline constexpr std::uint32_t kCoffCharacteristics = 18;
+// The COFF symbol table's entries; the string table follows the last one.
+inline constexpr std::uint32_t kCoffSymbolSize = 18;
 
 inline constexpr std::uint16_t kMachineI386 = 0x014C;
 inline constexpr std::uint16_t kFileExecutableImage = 0x0002;

@@ -1,5 +1,6 @@
 #include "builder/pe/resource.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace pe {
@@ -15,6 +16,42 @@ char16_t UpperAscii(char16_t unit) {
 }
 
 } // namespace
+
+ResourceData::ResourceData(std::vector<std::uint8_t> bytes)
+    : held_(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes))),
+      size_(held_->size()) {}
+
+ResourceData ResourceData::Deferred(std::uint32_t size, Fill fill) {
+    ResourceData data;
+    data.fill_ = std::make_shared<const Fill>(std::move(fill));
+    data.size_ = size;
+    return data;
+}
+
+std::span<const std::uint8_t> ResourceData::bytes() const {
+    if (fill_ != nullptr) {
+        throw std::logic_error("deferred resource data has no bytes before it is written");
+    }
+    return held_ == nullptr ? std::span<const std::uint8_t>() : std::span(*held_);
+}
+
+void ResourceData::WriteTo(std::span<std::uint8_t> destination) const {
+    if (destination.size() != size_) {
+        throw std::logic_error("resource data written to a place of another size");
+    }
+    if (fill_ != nullptr) {
+        (*fill_)(destination);
+    } else {
+        std::copy(begin(), end(), destination.begin());
+    }
+}
+
+bool operator==(const ResourceData& a, const ResourceData& b) {
+    if (a.deferred() || b.deferred()) {
+        return a.fill_ == b.fill_;
+    }
+    return std::ranges::equal(a.bytes(), b.bytes());
+}
 
 ResourceId NamedId(std::string_view ascii) {
     if (ascii.empty() || ascii.size() > kMaxNameLength) {

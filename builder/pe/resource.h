@@ -2,6 +2,9 @@
 // The resource model shared by the reader and the writer: a flat list of resources, each addressed
 // by type, name and language as the three levels of a PE resource directory are.
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -25,12 +28,42 @@ inline constexpr std::uint16_t kTypeManifest = 24;
 // The language of an entry that is meant for every language.
 inline constexpr std::uint16_t kLanguageNeutral = 0;
 
+// The bytes of a resource: held in memory and shared between copies, or read straight into the
+// written image by a callback, so that a large input never needs a copy of its own in memory.
+class ResourceData {
+  public:
+    // Fills the destination, which has exactly the size given to Deferred, or throws.
+    using Fill = std::function<void(std::span<std::uint8_t> destination)>;
+
+    ResourceData() = default;
+    ResourceData(std::vector<std::uint8_t> bytes); // NOLINT: held bytes convert implicitly
+    static ResourceData Deferred(std::uint32_t size, Fill fill);
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    bool deferred() const { return fill_ != nullptr; }
+    // The held bytes; throws std::logic_error for deferred data, which has none before it is
+    // written.
+    std::span<const std::uint8_t> bytes() const;
+    const std::uint8_t* begin() const { return bytes().data(); }
+    const std::uint8_t* end() const { return begin() + size_; }
+    void WriteTo(std::span<std::uint8_t> destination) const;
+
+    // Held data compares by content; deferred data equals only a copy of itself.
+    friend bool operator==(const ResourceData& a, const ResourceData& b);
+
+  private:
+    std::shared_ptr<const std::vector<std::uint8_t>> held_;
+    std::shared_ptr<const Fill> fill_;
+    std::size_t size_ = 0;
+};
+
 struct Resource {
     ResourceId type;
     ResourceId name;
     ResourceId language = kLanguageNeutral;
     std::uint32_t codePage = 0;
-    std::vector<std::uint8_t> data;
+    ResourceData data;
 
     friend bool operator==(const Resource&, const Resource&) = default;
 };

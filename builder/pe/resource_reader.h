@@ -12,11 +12,11 @@ namespace pe {
 // language, as stored), each with a copy of its data and its code page. An image without a
 // resource directory gives an empty list.
 //
-// The image is untrusted: every header field, section, directory and entry is checked against the
-// bytes given before it is read, so no input makes this read outside `image`, recurse deeper than
-// the three levels of a resource directory, visit a directory twice, or copy more data in total
-// than the image holds. A certificate table or other bytes after the sections are ignored.
-// Throws FormatError naming the first problem found.
+// The image is checked as ReadResourceTree checks it (entries out of order are kept as they are).
+// Each resource gets its own copy of its type and name, so this is for images whose resources
+// are all wanted, such as a stub; to inspect an untrusted image, walk its ResourceTree instead.
+// A certificate table or other bytes after the sections are ignored. Throws FormatError naming the
+// first problem found.
 std::vector<Resource> ReadResources(std::span<const std::uint8_t> image);
 
 } // namespace pe

@@ -74,6 +74,21 @@ void WriteOptionalHeader(std::span<std::uint8_t> out, const Headers& headers,
         static_cast<std::uint32_t>(std::clamp<std::int64_t>(initialized, 0, UINT32_MAX)));
 }
 
+// A name "/N" stands for the string at offset N of the string table; without that table it is
+// cut to its first 8 bytes, so that tools which read section names still can.
+void ShortenLongSectionNames(std::span<std::uint8_t> out, const Headers& headers,
+                             const Placement& placement) {
+    for (std::size_t i = 0; i < headers.sections.size(); ++i) {
+        const std::optional<std::string>& prefix = headers.sections[i].longNamePrefix;
+        if (!prefix || (placement.replacesOld && i == placement.index)) {
+            continue;
+        }
+        const std::uint64_t at = headers.sectionTableOffset + i * kSectionHeaderSize;
+        std::fill_n(out.begin() + at, kSectionNameSize, 0);
+        std::copy(prefix->begin(), prefix->end(), out.begin() + at);
+    }
+}
+
 void WriteFileHeader(std::span<std::uint8_t> out, const Headers& headers,
                      const Placement& placement) {
     const std::uint64_t coff = headers.coffOffset;
@@ -81,10 +96,12 @@ void WriteFileHeader(std::span<std::uint8_t> out, const Headers& headers,
         detail::Write16(out, coff + kCoffNumberOfSections,
                         static_cast<std::uint16_t>(headers.sections.size() + 1));
     }
-    // A symbol table after the sections is cut off with everything else there.
+    // A symbol table after the sections is cut off with everything else there, and with it the
+    // string table that long section names point into.
     if (headers.pointerToSymbolTable >= placement.keptSize) {
         detail::Write32(out, coff + kCoffPointerToSymbolTable, 0);
         detail::Write32(out, coff + kCoffNumberOfSymbols, 0);
+        ShortenLongSectionNames(out, headers, placement);
     }
 }
 
@@ -94,17 +111,22 @@ std::vector<std::uint8_t> WriteResources(std::span<const std::uint8_t> stub,
                                          std::span<const Resource> resources) {
     const Headers headers = detail::ParseHeaders(stub);
     const Placement placement = detail::PlaceResourceSection(stub, headers);
-    const std::vector<std::uint8_t> content = detail::BuildResourceDirectory(
-        detail::NormalizeResources(resources), placement.virtualAddress);
-    const std::uint64_t rawSize = AlignUp(content.size(), headers.fileAlignment);
+    const std::vector<Resource> sorted = detail::NormalizeResources(resources);
+    const std::uint64_t directorySize = detail::ResourceDirectorySize(sorted);
+    const std::uint64_t rawSize = AlignUp(directorySize, headers.fileAlignment);
     if (placement.rawOffset + rawSize > UINT32_MAX) {
         throw std::invalid_argument("the resources do not fit a 4 GB file");
     }
-    std::vector<std::uint8_t> out(stub.begin(), stub.begin() + placement.keptSize);
+    // One allocation of the whole output, the resource data written straight into it.
+    std::vector<std::uint8_t> out;
+    out.reserve(placement.rawOffset + rawSize);
+    out.assign(stub.begin(), stub.begin() + placement.keptSize);
     out.resize(placement.rawOffset + rawSize);
-    std::copy(content.begin(), content.end(), out.begin() + placement.rawOffset);
+    detail::WriteResourceDirectory(
+        sorted, placement.virtualAddress,
+        std::span(out).subspan(placement.rawOffset, static_cast<std::size_t>(directorySize)));
 
-    const auto contentSize = static_cast<std::uint32_t>(content.size());
+    const auto contentSize = static_cast<std::uint32_t>(directorySize);
     WriteSectionEntry(out, headers, placement, contentSize, static_cast<std::uint32_t>(rawSize));
     WriteOptionalHeader(out, headers, placement, contentSize, static_cast<std::uint32_t>(rawSize));
     WriteFileHeader(out, headers, placement);

@@ -48,10 +48,35 @@ std::optional<std::size_t> ResourceSection(const Headers& headers) {
     return std::nullopt;
 }
 
+// True when a data directory other than the resource one points into the section: replacing the
+// section would erase what it points to. (The security directory holds a file offset of bytes
+// after the sections, which are dropped anyway.)
+bool OtherDirectoryInside(const Headers& headers, const SectionHeader& section) {
+    const std::uint64_t start = section.virtualAddress;
+    const std::uint64_t end =
+        start + std::max({section.virtualSize, section.sizeOfRawData, std::uint32_t{1}});
+    for (std::uint32_t i = 0; i < headers.directories.size(); ++i) {
+        const DataDirectory& directory = headers.directories[i];
+        if (i == kDirectoryResource || i == kDirectorySecurity || directory.address == 0) {
+            continue;
+        }
+        const std::uint64_t last =
+            std::uint64_t{directory.address} + std::max(directory.size, std::uint32_t{1});
+        if (directory.address < end && last > start) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // True when the section is the last one both in the address space and in the file, after the
-// headers, so that it can grow or shrink without moving anything else.
+// headers, and holds nothing but the resources, so that it can grow or shrink without moving or
+// erasing anything else.
 bool CanReplaceInPlace(const Headers& headers, std::size_t index) {
     const SectionHeader& candidate = headers.sections[index];
+    if (OtherDirectoryInside(headers, candidate)) {
+        return false;
+    }
     const std::uint64_t endOfTable =
         headers.sectionTableOffset + std::uint64_t{headers.sections.size()} * kSectionHeaderSize;
     if (candidate.sizeOfRawData == 0 || candidate.pointerToRawData < headers.sizeOfHeaders ||

@@ -19,10 +19,11 @@ struct Placement {
 };
 
 // The stub's resource section itself when it is the last section in the address space and in the
-// file and lies after the headers, so that it can grow or shrink without moving anything else;
-// otherwise a new section after all others, whose table entry takes unused zero bytes of the
-// headers. Throws FormatError when the stub's alignments, SizeOfHeaders or data directories do
-// not allow writing, or no room or address space is left for a new section.
+// file, lies after the headers and holds no other data directory (a debug directory after the
+// resource tree, say), so that it can grow or shrink without moving or erasing anything else;
+// otherwise a new section after all others, the old one kept unchanged, whose table entry takes
+// unused zero bytes of the headers. Throws FormatError when the stub's alignments, SizeOfHeaders or
+// data directories do not allow writing, or no room or address space is left for a new section.
 Placement PlaceResourceSection(std::span<const std::uint8_t> stub, const Headers& headers);
 
 } // namespace pe::detail

@@ -38,7 +38,8 @@ struct BuiltSetup {
     Bytes image;
 
     std::size_t BlockOffset(const std::string& name) const {
-        const Bytes block = PayloadResource(pe::ReadResources(image), name).data;
+        const pe::ResourceData data = PayloadResource(pe::ReadResources(image), name).data;
+        const Bytes block(data.begin(), data.end());
         auto found = std::search(image.begin(), image.end(), block.begin(), block.end());
         if (found == image.end())
             throw std::runtime_error(name + " not found in the file");

@@ -14,7 +14,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 TEST(ResourceReader, ReadsAHandMadeDirectory) {
     const std::vector<pe::Resource> expected{
-        {kCraftedType, u"DATA", pe::kLanguageNeutral, kCraftedCodePage, {'a', 'b', 'c', 'd'}}};
+        {kCraftedType, u"DATA", pe::kLanguageNeutral, kCraftedCodePage, Bytes{'a', 'b', 'c', 'd'}}};
     EXPECT_EQ(pe::ReadResources(ImageWithCraftedResources()), expected);
 }
 
@@ -85,7 +85,7 @@ const Damage kDamages[] = {
     {"DataRunsPastSection", [](Bytes& b) { Put32(b, kDataEntryAt + 4, 0x200); },
      "not within the file data"},
     {"DataLargerThanFile", [](Bytes& b) { Put32(b, kDataEntryAt + 4, 0x7FFFFFFF); },
-     "more than the file holds"},
+     "data of resource #10/DATA (2147483647 bytes"},
     {"ResourceSectionCutOff", [](Bytes& b) { b.resize(kResourceSectionFile + 0x20); },
      "raw data of section 1"},
 };
