@@ -67,7 +67,9 @@ void DeclareList(CLI::App& app, CommandLine& line) {
         "stored or compressed, packed and unpacked size, ratio, and whether its CRC-32 and stream "
         "checksum hold. Exits 0 whenever the file can be read; verify judges the faults.");
     c->add_option("SETUP", line.list.setup, "The setup executable")->required()->type_name("FILE");
-    c->add_flag("--json", line.list.json, "Print JSON for programs instead of a table");
+    c->add_flag("--json", line.list.json,
+                "Print JSON for programs instead of a table. A SETUP path that is not UTF-8 "
+                "appears with U+FFFD for each invalid byte, and its bytes in hex as setup_hex");
 }
 
 void DeclareVerify(CLI::App& app, CommandLine& line) {
@@ -76,7 +78,12 @@ void DeclareVerify(CLI::App& app, CommandLine& line) {
         "Check a setup executable: every packed block's CRC-32, a full decode of each compressed "
         "block to exactly its unpacked size with its stream checksum, the installer block "
         "present, and numbered packs without a gap (the launcher stops at the first missing "
-        "number). Prints one message per fault and exits 1 if there is any.");
+        "number), and every name found by the loader's own search of the resource directory as "
+        "stored (names out of order hide entries from it). Prints one message per fault and "
+        "exits 1 if there is any. Memory: the file, at most about ten times its size more for "
+        "its resource directory, and one block at a time: its unpacked size (under 2 GB, more "
+        "than the launcher can allocate is a fault), taken only once its stream is known to "
+        "decode to exactly that. list and extract need the same.");
     c->add_option("SETUP", line.verify.setup, "The setup executable")
         ->required()
         ->type_name("FILE");

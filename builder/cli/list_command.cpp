@@ -113,14 +113,39 @@ nlohmann::ordered_json RowJson(const ListRow& row) {
     return item;
 }
 
+bool IsUtf8(const std::string& text) {
+    try {
+        (void)nlohmann::ordered_json(text).dump();
+        return true;
+    } catch (const nlohmann::ordered_json::type_error&) {
+        return false;
+    }
+}
+
+std::string HexBytes(const std::string& text) {
+    std::string hex;
+    for (unsigned char byte : text) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", unsigned(byte));
+        hex += digits;
+    }
+    return hex;
+}
+
+// A path is bytes to Linux: one that is not UTF-8 is shown with U+FFFD for each invalid byte, and
+// its bytes are given in hex as well, so that a program can still name the file.
 void PrintJson(const ListOptions& options, const PayloadSurvey& survey,
                const std::vector<ListRow>& rows) {
-    nlohmann::ordered_json document = {{"setup", options.setup.string()},
-                                       {"resources", nlohmann::ordered_json::array()},
-                                       {"faults", survey.faults}};
+    const std::string setup = options.setup.string();
+    nlohmann::ordered_json document = {{"setup", setup}};
+    if (!IsUtf8(setup))
+        document["setup_hex"] = HexBytes(setup);
+    document["resources"] = nlohmann::ordered_json::array();
+    document["faults"] = survey.faults;
     for (const ListRow& row : rows)
         document["resources"].push_back(RowJson(row));
-    std::cout << document.dump(2) << '\n';
+    std::cout << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+              << '\n';
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include <regex>
 #include <sstream>
 
+#include "builder/pe/headers.h"
 #include "tests/builder/payload_files.h"
+#include "tests/builder/setup_crafting.h"
 #include "tests/builder/tool_run.h"
 
 namespace {
@@ -65,6 +67,46 @@ TEST(Objdump, ShowsTheLaunchersResourcesAndThePayloadThatListReports) {
         listed[entry["name"]] = entry["resource_size"];
     EXPECT_EQ(listed.size(), 7u);
     EXPECT_EQ(dumped.payloadSizes, listed) << dump.out;
+}
+
+// A stub that keeps its COFF symbol and string tables (not stripped) names sections "/4" and so
+// on; the output drops those tables with everything after the sections, so its names must stand
+// on their own for binutils to read it.
+TEST(Objdump, ReadsASetupBuiltFromAStubWithLongSectionNames) {
+    fs::path dir = FreshTestDirectory();
+    WriteBytes(dir / "stub.exe", StubWithLongSectionName());
+    WriteBytes(dir / "install", Bytes(100, 'i'));
+    fs::path setup = dir / "setup.exe";
+    CommandResult build = RunTool({"build", "--stub", (dir / "stub.exe").string(), "--install",
+                                   (dir / "install").string(), "-o", setup.string()});
+    ASSERT_EQ(build.exitCode, 0) << build.err;
+
+    CommandResult headers = RunCommand({MINGW_OBJDUMP, "-h", setup.string()});
+    EXPECT_EQ(headers.exitCode, 0) << headers.err;
+    EXPECT_NE(headers.out.find("a_long_s"), std::string::npos) << headers.out;
+    CommandResult resources = RunCommand({MINGW_OBJDUMP, "-p", setup.string()});
+    EXPECT_EQ(resources.exitCode, 0) << resources.err;
+    EXPECT_EQ(ParseResourceDump(resources.out).payloadSizes.count("INSTALL"), 1u) << resources.out;
+}
+
+// Replacing the stub's last section, its resource section, in place would erase a debug directory
+// that a linker put after the resource tree.
+TEST(StubLayout, ADataDirectoryInTheResourceSectionSurvivesTheBuild) {
+    fs::path dir = FreshTestDirectory();
+    WriteBytes(dir / "stub.exe", StubWithDebugDirectoryInResources());
+    WriteBytes(dir / "install", Bytes(3000, 'i'));
+    fs::path setup = dir / "setup.exe";
+    CommandResult build = RunTool({"build", "--stub", (dir / "stub.exe").string(), "--install",
+                                   (dir / "install").string(), "-o", setup.string()});
+    ASSERT_EQ(build.exitCode, 0) << build.err;
+
+    const Bytes image = ReadBytes(setup);
+    const auto headers = pe::detail::ParseHeaders(image);
+    const std::string expected = kDebugDirectoryBytes;
+    const auto kept =
+        pe::detail::MapRva(headers, image, kDebugDirectoryRva, expected.size(), "debug directory");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), expected);
+    EXPECT_EQ(RunTool({"verify", setup.string()}).exitCode, 0);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tests/builder/payload_files.h"
 
+#include "tests/builder/tool_run.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -121,4 +123,22 @@ std::vector<std::string> FileNames(const fs::path& directory) {
     for (const fs::directory_entry& entry : fs::directory_iterator(directory))
         names.insert(entry.path().filename().string());
     return {names.begin(), names.end()};
+}
+
+std::string WinePath(const fs::path& path) {
+    std::string text = "Z:" + fs::absolute(path).string();
+    for (char& c : text) {
+        if (c == '/')
+            c = '\\';
+    }
+    return text;
+}
+
+fs::path BuildTestSetup(const fs::path& dir, int packCount, bool store) {
+    Payload payload = WritePayload(dir / "in", packCount);
+    fs::path setup = dir / "setup.exe";
+    CommandResult build = RunTool(BuildArguments(payload, setup, store));
+    if (build.exitCode != 0)
+        throw std::runtime_error("build failed: " + build.err);
+    return setup;
 }

@@ -1,0 +1,74 @@
+// setup-pack under an address-space limit (prlimit --as), on crafted setups whose declared sizes
+// and directories would make a careless reader take gigabytes, and on a build with a large pack.
+// The tool is a build without sanitizers, whose shadow memory no such limit allows.
+#include <gtest/gtest.h>
+
+#include "tests/builder/payload_files.h"
+#include "tests/builder/setup_crafting.h"
+#include "tests/builder/tool_run.h"
+
+namespace {
+
+constexpr std::uint64_t kMegabyte = 1024 * 1024;
+// What the tool itself maps before it reads anything (code, libraries, stacks), with room to
+// spare.
+constexpr std::uint64_t kBaseline = 64 * kMegabyte;
+
+CommandResult RunLimited(std::uint64_t limit, const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{"prlimit", "--as=" + std::to_string(limit), "--",
+                                     SETUP_PACK_UNSANITIZED};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    // One malloc arena: each further one reserves 64 MB of address space.
+    return RunCommand(command, {"MALLOC_ARENA_MAX=1"});
+}
+
+TEST(BoundedMemory, VerifyAndExtractDoNotAllocateTheUnpackedSizesABlockClaims) {
+    fs::path dir = FreshTestDirectory();
+    fs::path setup = BuildTestSetup(dir, 1, false);
+    fs::path claims = dir / "claims.exe";
+    // Just under what the launcher could ever allocate, so that only the stream tells.
+    WriteBytes(claims, WithUnpackedSizes(ReadBytes(setup), 0x7FFFFFF0));
+
+    CommandResult verify = RunLimited(kBaseline + 64 * kMegabyte, {"verify", claims.string()});
+    EXPECT_EQ(verify.exitCode, 1) << verify.err;
+    EXPECT_NE(verify.err.find("INSTALL: the stream decodes to"), std::string::npos) << verify.err;
+    CommandResult extract = RunLimited(kBaseline + 64 * kMegabyte,
+                                       {"extract", claims.string(), (dir / "out").string()});
+    EXPECT_EQ(extract.exitCode, 1) << extract.err;
+    EXPECT_NE(extract.err.find("Install.exe: not written"), std::string::npos) << extract.err;
+}
+
+TEST(BoundedMemory, ADirectoryOfManySharedStringsStaysWithinAFewTimesTheFile) {
+    fs::path dir = FreshTestDirectory();
+    fs::path wide = dir / "wide.exe";
+    const Bytes image = WideDirectoryImage(16);
+    WriteBytes(wide, image);
+    ASSERT_GT(image.size(), 8 * kMegabyte);
+
+    // A copy of both strings in each of the million resources would be over 1 GB.
+    CommandResult verify = RunLimited(kBaseline + 12 * image.size(), {"verify", wide.string()});
+    EXPECT_EQ(verify.exitCode, 1) << verify.err;
+    EXPECT_NE(verify.err.find("INSTALL: missing"), std::string::npos) << verify.err;
+    CommandResult list = RunLimited(kBaseline + 12 * image.size(), {"list", wide.string()});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+}
+
+TEST(BoundedMemory, BuildHoldsAboutOneCopyOfALargePack) {
+    fs::path dir = FreshTestDirectory();
+    constexpr std::uint64_t kPack = 160 * kMegabyte;
+    fs::path pack = dir / "pack.bin";
+    WriteBytes(dir / "install", Bytes(1000, 'i'));
+    fs::resize_file((WriteBytes(pack, Bytes{}), pack), kPack);
+    fs::path setup = dir / "setup.exe";
+
+    CommandResult build =
+        RunLimited(kBaseline + kPack + kPack / 4,
+                   {"build", "--stub", LAUNCHER_STUB, "--store", "--install",
+                    (dir / "install").string(), "--pack", pack.string(), "-o", setup.string()});
+    ASSERT_EQ(build.exitCode, 0) << build.err;
+    EXPECT_GT(fs::file_size(setup), kPack);
+    CommandResult verify = RunLimited(kBaseline + kPack + kPack / 4, {"verify", setup.string()});
+    EXPECT_EQ(verify.exitCode, 0) << verify.err;
+}
+
+} // namespace
