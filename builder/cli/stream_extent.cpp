@@ -137,7 +137,7 @@ bool ShortToken(BitSource& in, OutputCount& out, TokenState& state) {
 
 std::optional<std::uint32_t> MeasureStream(std::span<const std::uint8_t> stream,
                                            std::uint32_t capacity) {
-    if (stream.size() < STREAM_HEADER_SIZE)
+    if (stream.size() < STREAM_HEADER_SIZE || ReadLe16(stream.data()) != STREAM_SIGNATURE)
         return std::nullopt;
     BitSource in(stream);
     OutputCount out(capacity);

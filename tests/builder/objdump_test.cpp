@@ -69,17 +69,23 @@ TEST(Objdump, ShowsTheLaunchersResourcesAndThePayloadThatListReports) {
     EXPECT_EQ(dumped.payloadSizes, listed) << dump.out;
 }
 
+// A setup of a small installer built from `stub`.
+fs::path BuildWithStub(const fs::path& dir, const Bytes& stub) {
+    WriteBytes(dir / "stub.exe", stub);
+    WriteBytes(dir / "install", Bytes(3000, 'i'));
+    fs::path setup = dir / "setup.exe";
+    CommandResult build = RunTool({"build", "--stub", (dir / "stub.exe").string(), "--install",
+                                   (dir / "install").string(), "-o", setup.string()});
+    if (build.exitCode != 0)
+        throw std::runtime_error("build failed: " + build.err);
+    return setup;
+}
+
 // A stub that keeps its COFF symbol and string tables (not stripped) names sections "/4" and so
 // on; the output drops those tables with everything after the sections, so its names must stand
 // on their own for binutils to read it.
 TEST(Objdump, ReadsASetupBuiltFromAStubWithLongSectionNames) {
-    fs::path dir = FreshTestDirectory();
-    WriteBytes(dir / "stub.exe", StubWithLongSectionName());
-    WriteBytes(dir / "install", Bytes(100, 'i'));
-    fs::path setup = dir / "setup.exe";
-    CommandResult build = RunTool({"build", "--stub", (dir / "stub.exe").string(), "--install",
-                                   (dir / "install").string(), "-o", setup.string()});
-    ASSERT_EQ(build.exitCode, 0) << build.err;
+    fs::path setup = BuildWithStub(FreshTestDirectory(), StubWithLongSectionName());
 
     CommandResult headers = RunCommand({MINGW_OBJDUMP, "-h", setup.string()});
     EXPECT_EQ(headers.exitCode, 0) << headers.err;
@@ -92,13 +98,7 @@ TEST(Objdump, ReadsASetupBuiltFromAStubWithLongSectionNames) {
 // Replacing the stub's last section, its resource section, in place would erase a debug directory
 // that a linker put after the resource tree.
 TEST(StubLayout, ADataDirectoryInTheResourceSectionSurvivesTheBuild) {
-    fs::path dir = FreshTestDirectory();
-    WriteBytes(dir / "stub.exe", StubWithDebugDirectoryInResources());
-    WriteBytes(dir / "install", Bytes(3000, 'i'));
-    fs::path setup = dir / "setup.exe";
-    CommandResult build = RunTool({"build", "--stub", (dir / "stub.exe").string(), "--install",
-                                   (dir / "install").string(), "-o", setup.string()});
-    ASSERT_EQ(build.exitCode, 0) << build.err;
+    fs::path setup = BuildWithStub(FreshTestDirectory(), StubWithDebugDirectoryInResources());
 
     const Bytes image = ReadBytes(setup);
     const auto headers = pe::detail::ParseHeaders(image);
