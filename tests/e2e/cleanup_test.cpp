@@ -26,12 +26,14 @@ struct Cleanup {
 };
 
 Cleanup RunWithActions(const std::string& label, const std::string& actions,
-                       const std::string& image = "image_two_packs") {
+                       const std::string& image = "image_two_packs",
+                       std::map<std::string, std::string> variables = {}) {
     Cleanup c;
     c.temp = FreshDirectory(Scratch(), label + "-temp");
     std::string report = FreshDirectory(Scratch(), label + "-report") + "report.txt";
-    c.run = RunSetupImage(Image(image), c.temp,
-                          {{"SETUP_TEST_REPORT", report}, {"SETUP_TEST_ACTIONS", actions}});
+    variables["SETUP_TEST_REPORT"] = report;
+    variables["SETUP_TEST_ACTIONS"] = actions;
+    c.run = RunSetupImage(Image(image), c.temp, variables);
     c.report = ReadInstallerReport(report);
     EXPECT_TRUE(c.run.started);
     EXPECT_EQ(c.run.exitCode, 0u);
@@ -158,6 +160,16 @@ TEST(Cleanup, InstallerThatRelaunchesItselfKeepsItsWholePayloadUntilTheCopyEnds)
         EXPECT_EQ(c.report.files.count(name), 1u) << name << " was gone before the copy ended";
     EXPECT_TRUE(ListDirectory(c.temp).empty());
     EXPECT_GE(AfterInstaller(c), 900) << "the launcher ended before the copy";
+}
+
+// The installer's child runs from Install.exe, so the clean-up waits for it, and meanwhile looks
+// whether the launcher still keeps the ended installer's process.
+TEST(Cleanup, InstallerProcessIsReleasedOnceItsExitCodeIsRead) {
+    std::string watch = FreshDirectory(Scratch(), "watch-report") + "watch.txt";
+    Cleanup c = RunWithActions("watch", "watch-handle", "image_two_packs",
+                               {{"SETUP_TEST_EXIT_CODE", "7"}, {"SETUP_TEST_WATCH_REPORT", watch}});
+    EXPECT_EQ(ReadWholeFile(watch), std::optional<std::string>("released"));
+    EXPECT_TRUE(ListDirectory(c.temp).empty());
 }
 
 // A second name for a read-only, hidden system file outside: the name goes, the file keeps its

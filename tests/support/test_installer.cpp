@@ -11,7 +11,10 @@
 //                         DIR), best-fit-names (names that the ANSI code page's best-fit mapping
 //                         turns into steps out of this directory), hardlink=FILE (a second name
 //                         "hardlink" for FILE), relaunch (start a copy of Install.exe and exit at
-//                         once; the copy reports after 1.5 s, instead of this process)
+//                         once; the copy reports after 1.5 s, instead of this process),
+//                         watch-handle (a child writes to SETUP_TEST_WATCH_REPORT whether, half a
+//                         second after this process ended, a handle still kept it: "kept" or
+//                         "released")
 #include <windows.h>
 
 #include <algorithm>
@@ -93,6 +96,44 @@ static int HoldOpen() {
                               0, nullptr);
     Sleep(3000);
     CloseHandle(file);
+    return 0;
+}
+
+// A child of this program that watches this process end.
+static void StartWatcher() {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string command =
+        std::string("\"") + self + "\" --watch " + std::to_string(GetCurrentProcessId());
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    if (CreateProcessA(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    Sleep(300); // let the child open this process before it ends
+}
+
+// An ended process can still be opened by its id only while some handle keeps it; one that has
+// since given its id to a new process would show as running, not with the watched exit code.
+static int Watch(DWORD parent) {
+    HANDLE watched = OpenProcess(SYNCHRONIZE, FALSE, parent);
+    WaitForSingleObject(watched, 30000);
+    CloseHandle(watched);
+    Sleep(500);
+    HANDLE again = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent);
+    DWORD code = STILL_ACTIVE;
+    bool kept = again != nullptr && GetExitCodeProcess(again, &code) &&
+                code == (DWORD)std::atoi(Env("SETUP_TEST_EXIT_CODE").c_str());
+    if (again != nullptr)
+        CloseHandle(again);
+    FILE* out = std::fopen(Env("SETUP_TEST_WATCH_REPORT").c_str(), "w");
+    if (out != nullptr) {
+        std::fputs(kept ? "kept" : "released", out);
+        std::fclose(out);
+    }
     return 0;
 }
 
@@ -226,6 +267,8 @@ static bool RunActions(const std::string& actions) {
             MakeTree();
         else if (action.rfind("link-decoy=", 0) == 0)
             LinkDecoy(action.substr(11));
+        else if (action == "watch-handle")
+            StartWatcher();
         else if (action == "best-fit-names")
             MakeBestFitNames();
         else if (action.rfind("hardlink=", 0) == 0)
@@ -244,6 +287,8 @@ static bool RunActions(const std::string& actions) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--hold-open")
         return HoldOpen();
+    if (argc > 2 && std::string(argv[1]) == "--watch")
+        return Watch((DWORD)std::stoul(argv[2]));
     bool relaunched = argc > 1 && std::string(argv[1]) == "--relaunched";
     if (relaunched)
         Sleep(1500); // long enough for a clean-up that does not wait to have taken the payload
