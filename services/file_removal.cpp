@@ -12,18 +12,19 @@ static int SetAttributes(HANDLE file, DWORD attributes) {
     return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != 0;
 }
 
-static int MarkForDeletion(HANDLE file) {
+// 0 once the file is marked, otherwise the system's reason.
+static DWORD MarkForDeletion(HANDLE file) {
     FILE_DISPOSITION_INFO disposition = {TRUE};
-    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
-                                      sizeof disposition) != 0;
+    if (SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition))
+        return 0;
+    return GetLastError();
 }
 
-// Once it is not read-only, a file refuses to be marked only while it is mapped as the program of
-// a running process, which lets go when that process ends.
-static i32 Refusal(const BY_HANDLE_FILE_INFORMATION* info, int cleared) {
-    if (!cleared && (info->dwFileAttributes & FILE_ATTRIBUTE_READONLY))
-        return FILE_STAYS;
-    return FILE_HELD;
+// A file that could be opened for deletion and is not read-only is denied deletion only while it
+// is mapped as the program of a running process, which lets go when that process ends.
+static i32 Refusal(DWORD reason, const BY_HANDLE_FILE_INFORMATION* info, int cleared) {
+    int readOnly = !cleared && (info->dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+    return reason == ERROR_ACCESS_DENIED && !readOnly ? FILE_HELD : FILE_STAYS;
 }
 
 static i32 RemoveOpenFile(HANDLE file, u32 flags) {
@@ -31,11 +32,11 @@ static i32 RemoveOpenFile(HANDLE file, u32 flags) {
     if (!GetFileInformationByHandle(file, &info))
         return FILE_STAYS;
     int cleared = (flags & REMOVE_FORCE) && SetAttributes(file, FILE_ATTRIBUTE_NORMAL);
-    int marked = MarkForDeletion(file);
+    DWORD refusal = MarkForDeletion(file);
     // Attributes belong to the file, not to one of its names: one that remains keeps its own.
-    if (cleared && (!marked || info.nNumberOfLinks > 1))
+    if (cleared && (refusal != 0 || info.nNumberOfLinks > 1))
         SetAttributes(file, info.dwFileAttributes);
-    return marked ? FILE_REMOVED : Refusal(&info, cleared);
+    return refusal == 0 ? FILE_REMOVED : Refusal(refusal, &info, cleared);
 }
 
 i32 RemoveFileAtLongPath(const wchar_t* longPath, u32 flags) {
