@@ -12,9 +12,8 @@
 //                         turns into steps out of this directory), hardlink=FILE (a second name
 //                         "hardlink" for FILE), relaunch (start a copy of Install.exe and exit at
 //                         once; the copy reports after 1.5 s, instead of this process),
-//                         watch-handle (a child writes to SETUP_TEST_WATCH_REPORT whether, half a
-//                         second after this process ended, a handle still kept it: "kept" or
-//                         "released")
+//                         watch-handle (a child writes to SETUP_TEST_WATCH_REPORT whether, 1.5 s
+//                         after this process ended, a handle still kept it: "kept" or "released")
 #include <windows.h>
 
 #include <algorithm>
@@ -122,7 +121,7 @@ static int Watch(DWORD parent) {
     HANDLE watched = OpenProcess(SYNCHRONIZE, FALSE, parent);
     WaitForSingleObject(watched, 30000);
     CloseHandle(watched);
-    Sleep(500);
+    Sleep(1500); // the launcher reads the exit code as soon as the process has ended
     HANDLE again = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent);
     DWORD code = STILL_ACTIVE;
     bool kept = again != nullptr && GetExitCodeProcess(again, &code) &&
