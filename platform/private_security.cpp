@@ -4,13 +4,12 @@
 #define TOKEN_USER_SIZE (sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE)
 // An ACL header and three allowed-access entries with the largest possible SIDs.
 #define PRIVATE_ACL_SIZE (sizeof(ACL) + 3 * (sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE))
+// An ACL header and one mandatory label entry with the largest possible SID.
+#define LABEL_ACL_SIZE (sizeof(ACL) + sizeof(SYSTEM_MANDATORY_LABEL_ACE) + SECURITY_MAX_SID_SIZE)
 
 static DWORD g_tokenUser[TOKEN_USER_SIZE / sizeof(DWORD) + 1];
 static DWORD g_systemSid[SECURITY_MAX_SID_SIZE / sizeof(DWORD)];
 static DWORD g_adminsSid[SECURITY_MAX_SID_SIZE / sizeof(DWORD)];
-// An ACL header and one mandatory label entry with the largest possible SID.
-#define LABEL_ACL_SIZE (sizeof(ACL) + sizeof(SYSTEM_MANDATORY_LABEL_ACE) + SECURITY_MAX_SID_SIZE)
-
 static DWORD g_acl[PRIVATE_ACL_SIZE / sizeof(DWORD) + 1];
 static DWORD g_highLabelSid[SECURITY_MAX_SID_SIZE / sizeof(DWORD)];
 static DWORD g_labelAcl[LABEL_ACL_SIZE / sizeof(DWORD) + 1];
