@@ -48,21 +48,20 @@ std::optional<std::size_t> ResourceSection(const Headers& headers) {
     return std::nullopt;
 }
 
-// True when a data directory other than the resource one points into the section: replacing the
-// section would erase what it points to. (The security directory holds a file offset of bytes
-// after the sections, which are dropped anyway.)
-bool OtherDirectoryInside(const Headers& headers, const SectionHeader& section) {
-    const std::uint64_t start = section.virtualAddress;
-    const std::uint64_t end =
-        start + std::max({section.virtualSize, section.sizeOfRawData, std::uint32_t{1}});
+// The data directories that the written resources must stay clear of: all but the resource one,
+// and the security one, which holds a file offset of bytes after the sections that are dropped.
+bool IsOtherDirectory(const Headers& headers, std::uint32_t index) {
+    return index != kDirectoryResource && index != kDirectorySecurity &&
+           headers.directories[index].address != 0;
+}
+
+// True when a data directory other than the resource one points into the section or past its
+// start: the section is the last, so its new content would erase or cover what it points to.
+bool OtherDirectoryFromSection(const Headers& headers, const SectionHeader& section) {
     for (std::uint32_t i = 0; i < headers.directories.size(); ++i) {
-        const DataDirectory& directory = headers.directories[i];
-        if (i == kDirectoryResource || i == kDirectorySecurity || directory.address == 0) {
-            continue;
-        }
-        const std::uint64_t last =
-            std::uint64_t{directory.address} + std::max(directory.size, std::uint32_t{1});
-        if (directory.address < end && last > start) {
+        if (IsOtherDirectory(headers, i) &&
+            std::uint64_t{headers.directories[i].address} + headers.directories[i].size >
+                section.virtualAddress) {
             return true;
         }
     }
@@ -74,7 +73,7 @@ bool OtherDirectoryInside(const Headers& headers, const SectionHeader& section) 
 // erasing anything else.
 bool CanReplaceInPlace(const Headers& headers, std::size_t index) {
     const SectionHeader& candidate = headers.sections[index];
-    if (OtherDirectoryInside(headers, candidate)) {
+    if (OtherDirectoryFromSection(headers, candidate)) {
         return false;
     }
     const std::uint64_t endOfTable =
@@ -96,13 +95,20 @@ bool CanReplaceInPlace(const Headers& headers, std::size_t index) {
     return true;
 }
 
-// Past every section, also an empty one, so that the appended section's address is its own.
+// Past every section, also an empty one, and past what any other data directory points to, so
+// that the appended section's addresses are its own.
 std::uint64_t EndOfAddressSpace(const Headers& headers) {
     std::uint64_t end = headers.sizeOfHeaders;
     for (const SectionHeader& section : headers.sections) {
         const std::uint32_t extent =
             std::max({section.virtualSize, section.sizeOfRawData, std::uint32_t{1}});
         end = std::max(end, std::uint64_t{section.virtualAddress} + extent);
+    }
+    for (std::uint32_t i = 0; i < headers.directories.size(); ++i) {
+        if (IsOtherDirectory(headers, i)) {
+            end = std::max(end, std::uint64_t{headers.directories[i].address} +
+                                    headers.directories[i].size);
+        }
     }
     return end;
 }

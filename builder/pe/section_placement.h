@@ -19,9 +19,10 @@ struct Placement {
 };
 
 // The stub's resource section itself when it is the last section in the address space and in the
-// file, lies after the headers and holds no other data directory (a debug directory after the
-// resource tree, say), so that it can grow or shrink without moving or erasing anything else;
-// otherwise a new section after all others, the old one kept unchanged, whose table entry takes
+// file, lies after the headers and no other data directory points into it or past it (a debug
+// directory after the resource tree, say), so that it can grow or shrink without moving, erasing
+// or covering anything else; otherwise a new section after all others and after everything a data
+// directory points to, the old one kept unchanged, whose table entry takes
 // unused zero bytes of the headers. Throws FormatError when the stub's alignments, SizeOfHeaders or
 // data directories do not allow writing, or no room or address space is left for a new section.
 Placement PlaceResourceSection(std::span<const std::uint8_t> stub, const Headers& headers);

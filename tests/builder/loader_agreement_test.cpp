@@ -112,8 +112,9 @@ TEST_P(LoaderAgreement, VerifyAndExtractSeeWhatTheLoaderFinds) {
     CommandResult extract = RunTool({"extract", setup.string(), (dir / "out").string()});
     EXPECT_EQ(extract.exitCode, 0) << extract.err;
     for (const auto& [name, file] : files) {
-        if (name.starts_with("PACK"))
+        if (name.starts_with("PACK")) {
             EXPECT_EQ(ReadBytes(dir / "out" / file), ReadBytes(dir / "loader" / name)) << name;
+        }
     }
 }
 
