@@ -36,7 +36,7 @@ class ResourceData {
     using Fill = std::function<void(std::span<std::uint8_t> destination)>;
 
     ResourceData() = default;
-    ResourceData(std::vector<std::uint8_t> bytes); // NOLINT: held bytes convert implicitly
+    ResourceData(std::vector<std::uint8_t> bytes); // held bytes, converted implicitly
     static ResourceData Deferred(std::uint32_t size, Fill fill);
 
     std::size_t size() const { return size_; }
