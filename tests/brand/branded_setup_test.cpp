@@ -15,47 +15,19 @@
 #include "builder/brand/utf16.h"
 #include "builder/brand/version_info.h"
 #include "builder/pe/resource_reader.h"
-#include "tests/brand/icon_fixture.h"
+#include "tests/brand/branded_build.h"
 #include "tests/builder/payload_files.h"
 #include "tests/builder/tool_run.h"
 
 namespace {
 
-const std::vector<IconSpec> kIcon = {
-    {16, false, 10}, {32, false, 20}, {48, false, 30}, {256, true, 40}};
-const std::pair<const char*, const char*> kStrings[] = {
-    {"CompanyName", "Example Ltd"},
-    {"FileDescription", "Example Product Setup"},
-    {"LegalCopyright", "Copyright 2026 Example Ltd"},
-    {"ProductName", "Example Product"},
-};
+const std::vector<IconSpec>& kIcon = kBrandIcon;
 constexpr std::uint16_t kStubLanguage = 0x409;
 using StringMap = std::map<std::string, std::string>;
 
-struct Built {
-    fs::path setup;
-    Payload payload;
-    fs::path icon;
-};
-
-std::vector<std::string> BrandArguments(const fs::path& icon) {
-    std::vector<std::string> arguments = {"--icon",   icon.string(),       "--file-version",
-                                          "2.5.0.17", "--execution-level", "requireAdministrator"};
-    for (const auto& [key, value] : kStrings) {
-        arguments.push_back("--version-string");
-        arguments.push_back(std::string(key) + "=" + value);
-    }
-    return arguments;
-}
-
-Built BuildBranded(const fs::path& dir, const std::string& name = "setup.exe") {
-    Built built{dir / name, WritePayload(dir / "in", 1), dir / "in/product.ico"};
-    WriteBytes(built.icon, MakeIconFile(kIcon));
-    std::vector<std::string> arguments = BuildArguments(built.payload, built.setup, false);
-    for (const std::string& argument : BrandArguments(built.icon))
-        arguments.push_back(argument);
-    CommandResult run = RunTool(arguments);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+BrandedBuild BuildBranded(const fs::path& dir, const std::string& name = "setup.exe") {
+    BrandedBuild built = BuildBrandedSetup(dir, name);
+    EXPECT_EQ(built.exitCode, 0) << built.err;
     return built;
 }
 
@@ -83,7 +55,7 @@ nlohmann::json ListBranding(const fs::path& setup) {
 }
 
 TEST(Branded, SetupHoldsTheIconVersionAndLevelGivenAndListShowsThem) {
-    const Built built = BuildBranded(FreshTestDirectory());
+    const BrandedBuild built = BuildBranded(FreshTestDirectory());
 
     const std::vector<pe::Resource> icons = ResourcesOf(built.setup, pe::kTypeIcon);
     ASSERT_EQ(icons.size(), kIcon.size()) << "the stub's own icon image is gone";
@@ -104,7 +76,7 @@ TEST(Branded, SetupHoldsTheIconVersionAndLevelGivenAndListShowsThem) {
                           {"ProductVersion", "2.5.0.17"},
                           {"InternalName", "setup"},
                           {"OriginalFilename", "setup.exe"}};
-    for (const auto& [key, value] : kStrings)
+    for (const auto& [key, value] : kBrandStrings)
         expected[key] = value;
     StringMap strings;
     for (const auto& [key, value] : version.tables.at(0).strings)
@@ -132,7 +104,7 @@ TEST(Branded, SetupHoldsTheIconVersionAndLevelGivenAndListShowsThem) {
 
 TEST(Branded, RebrandingABrandedSetupLeavesNoIconImageOfTheOldBehind) {
     const fs::path dir = FreshTestDirectory();
-    const Built first = BuildBranded(dir, "first.exe");
+    const BrandedBuild first = BuildBranded(dir, "first.exe");
     WriteBytes(dir / "small.ico", MakeIconFile({{24, false, 99}}));
     std::vector<std::string> arguments =
         BuildArguments(first.payload, dir / "second.exe", false, first.setup);
@@ -147,8 +119,8 @@ TEST(Branded, RebrandingABrandedSetupLeavesNoIconImageOfTheOldBehind) {
 
 TEST(Branded, SameOptionsGiveTheSameBytes) {
     const fs::path dir = FreshTestDirectory();
-    const Built one = BuildBranded(dir / "one");
-    const Built two = BuildBranded(dir / "two");
+    const BrandedBuild one = BuildBranded(dir / "one");
+    const BrandedBuild two = BuildBranded(dir / "two");
     EXPECT_EQ(ReadBytes(one.setup), ReadBytes(two.setup));
     ASSERT_EQ(RunTool(BuildArguments(one.payload, dir / "plain.exe", false)).exitCode, 0);
     EXPECT_NE(ReadBytes(one.setup), ReadBytes(dir / "plain.exe"));
@@ -252,7 +224,7 @@ Decompiled Decompile(const std::string& script) {
 }
 
 TEST(Branded, ObjdumpAndWindresReadBackWhatListShows) {
-    const Built built = BuildBranded(FreshTestDirectory());
+    const BrandedBuild built = BuildBranded(FreshTestDirectory());
     const nlohmann::json listed = ListBranding(built.setup);
 
     CommandResult dump = RunCommand({MINGW_OBJDUMP, "-p", built.setup.string()});
@@ -278,7 +250,7 @@ TEST(Branded, ObjdumpAndWindresReadBackWhatListShows) {
 // Signing appends a certificate table; the branded setup must verify and still read the same.
 TEST(Branded, SignedSetupVerifies) {
     const fs::path dir = FreshTestDirectory();
-    const Built built = BuildBranded(dir);
+    const BrandedBuild built = BuildBranded(dir);
     const fs::path key = dir / "key.pem", certificate = dir / "cert.pem",
                    signedSetup = dir / "signed.exe";
     CommandResult made = RunCommand({OPENSSL, "req", "-x509", "-newkey", "rsa:2048", "-nodes",
