@@ -131,7 +131,8 @@ class Parser {
             std::end(kPredefinedEntities))
             return;
         const bool hex = body.starts_with("#x");
-        const std::string_view digits = body.substr(hex ? 2 : 1);
+        const std::string_view digits =
+            body.starts_with('#') ? body.substr(hex ? 2 : 1) : std::string_view();
         const bool numeric = body.starts_with('#') && !digits.empty() &&
                              std::all_of(digits.begin(), digits.end(), [hex](char c) {
                                  return (c >= '0' && c <= '9') ||

@@ -57,6 +57,7 @@ TEST(Manifest, RefusesWhatIsNotWellFormedOrNotAnAssemblyAtTheFault) {
         {"<assembly a='<'/>", "a '<' inside an attribute value"},
         {"<assembly a='1'b='2'/>", "expected white space"},
         {open + "&nbsp;</assembly>", "an unknown entity &nbsp;"},
+        {open + "&;</assembly>", "an unknown entity &;"},
         {open + "a & b</assembly>", "a '&' that starts no reference"},
         {open + "&#0;</assembly>", "a reference to a character XML does not allow"},
         {open + "]]></assembly>", "\"]]>\" outside a CDATA section"},
