@@ -18,9 +18,10 @@ constexpr const char* kExitCodeHelp =
     "  0  success\n"
     "  1  the payload has faults: a damaged block, or a resource the launcher never extracts\n"
     "  2  the command line could not be understood\n"
-    "  3  an input or output error: a missing or unreadable file, a stub that is not a PE32\n"
-    "     launcher, an input too large for the format's 32-bit sizes, an existing file in the\n"
-    "     way of extract without --force, or an output that cannot be written";
+    "  3  an input or output error: a missing or unreadable file, an icon or manifest that is\n"
+    "     not well-formed, a stub that is not a PE32 launcher, an input too large for the\n"
+    "     format's 32-bit sizes, an existing file in the way of extract without --force, or an\n"
+    "     output that cannot be written";
 
 template <typename Target>
 CLI::Option* AddFileOption(CLI::App* command, const char* name, Target& target,
