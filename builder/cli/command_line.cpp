@@ -87,8 +87,8 @@ void DeclareBranding(CLI::App* c, brand::BrandOptions& o) {
         ->group(group);
     std::vector<std::string> levels(brand::kExecutionLevels.begin(), brand::kExecutionLevels.end());
     c->add_option("--execution-level", o.executionLevel,
-                  "The rights the setup asks for when it starts (default: asInvoker, the user's "
-                  "own)")
+                  "The rights the setup asks for when it starts; the launcher's own manifest asks "
+                  "for asInvoker, the user's own")
         ->type_name("LEVEL")
         ->check(CLI::IsMember(levels))
         ->group(group);
