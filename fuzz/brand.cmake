@@ -1,11 +1,6 @@
 # Fuzz target of the branding readers: icon files, group icons, version blocks and manifests, all
 # of which setup-pack reads from files it is given or from setups built elsewhere.
-get_target_property(brand_sources brand_lib SOURCES)
-get_target_property(brand_dir brand_lib SOURCE_DIR)
-list(TRANSFORM brand_sources PREPEND ${brand_dir}/)
-add_library(brand_fuzz_lib STATIC ${brand_sources})
-target_compile_options(brand_fuzz_lib PRIVATE -fsanitize=fuzzer-no-link)
-target_link_libraries(brand_fuzz_lib PUBLIC pe_lib)
+add_instrumented_copy(brand_fuzz_lib brand_lib pe_lib)
 
 add_fuzz_target(brand_reader_fuzz brand_reader_fuzz.cpp brand_fuzz_lib)
 
