@@ -15,6 +15,7 @@
 #include "builder/brand/utf16.h"
 #include "builder/brand/version_info.h"
 #include "builder/pe/resource_reader.h"
+#include "builder/pe/resource_writer.h"
 #include "tests/brand/branded_build.h"
 #include "tests/builder/payload_files.h"
 #include "tests/builder/tool_run.h"
@@ -124,6 +125,42 @@ TEST(Branded, SameOptionsGiveTheSameBytes) {
     EXPECT_EQ(ReadBytes(one.setup), ReadBytes(two.setup));
     ASSERT_EQ(RunTool(BuildArguments(one.payload, dir / "plain.exe", false)).exitCode, 0);
     EXPECT_NE(ReadBytes(one.setup), ReadBytes(dir / "plain.exe"));
+}
+
+TEST(Branded, OneVersionAloneSetsBothAndAStringGivenWinsOverTheNumbersText) {
+    const fs::path dir = FreshTestDirectory();
+    std::vector<std::string> arguments =
+        BuildArguments(WritePayload(dir / "in", 0), dir / "setup.exe", false);
+    arguments.insert(arguments.end(), {"--product-version", "3.1.0.0", "--version-string",
+                                       "ProductVersion=3.1 beta"});
+    ASSERT_EQ(RunTool(arguments).exitCode, 0);
+    const nlohmann::json listed = ListBranding(dir / "setup.exe");
+    EXPECT_EQ(listed["file_version"], "3.1.0.0");
+    EXPECT_EQ(listed["product_version"], "3.1.0.0");
+    EXPECT_EQ(listed["version_strings"]["FileVersion"], "3.1.0.0");
+    EXPECT_EQ(listed["version_strings"]["ProductVersion"], "3.1 beta");
+}
+
+// A setup built elsewhere may carry a version block or manifest setup-pack cannot read; list
+// still lists it and says which part is damaged.
+TEST(Branded, ListShowsWhatItCannotReadOfTheBrandingAndGoesOn) {
+    const fs::path dir = FreshTestDirectory();
+    const BrandedBuild built = BuildBranded(dir);
+    std::vector<pe::Resource> damaged = {
+        {pe::kTypeVersion, std::uint16_t(1), kStubLanguage, 0, {0x10, 0x00, 0x34, 0x00}},
+        {pe::kTypeManifest, std::uint16_t(1), kStubLanguage, 0, {'<', 'a', '>'}}};
+    WriteBytes(dir / "damaged.exe", pe::ReplaceResources(ReadBytes(built.setup), damaged));
+
+    const nlohmann::json listed = ListBranding(dir / "damaged.exe");
+    EXPECT_EQ(listed["icons"].size(), kIcon.size());
+    EXPECT_TRUE(listed["file_version"].is_null());
+    EXPECT_TRUE(listed["execution_level"].is_null());
+    ASSERT_EQ(listed["problems"].size(), 2u) << listed;
+    EXPECT_EQ(listed["problems"][0].get<std::string>().rfind("version block: ", 0), 0u);
+    EXPECT_EQ(listed["problems"][1].get<std::string>().rfind("manifest: ", 0), 0u);
+    CommandResult table = RunTool({"list", (dir / "damaged.exe").string()});
+    EXPECT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_NE(table.out.find("DAMAGED    manifest: "), std::string::npos) << table.out;
 }
 
 TEST(Branded, AManifestGivenReplacesTheWholeManifestAndTakesTheLevel) {
