@@ -13,19 +13,26 @@
 
 namespace {
 
-brand::Bytes StubVersionBlock() {
-    std::ifstream in(LAUNCHER_STUB_IMAGE, std::ios::binary);
-    const brand::Bytes image((std::istreambuf_iterator<char>(in)), {});
-    for (const pe::Resource& resource : pe::ReadResources(image)) {
-        if (resource.type == pe::ResourceId(pe::kTypeVersion))
-            return resource.data;
+// The launcher's version block, as the resource compiler wrote it into the cross build's stub.
+class VersionBlock : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::ifstream in(LAUNCHER_STUB_IMAGE, std::ios::binary);
+        if (!in)
+            GTEST_SKIP() << "no launcher stub at " << LAUNCHER_STUB_IMAGE << " (cross build off?)";
+        const brand::Bytes image((std::istreambuf_iterator<char>(in)), {});
+        for (const pe::Resource& resource : pe::ReadResources(image)) {
+            if (resource.type == pe::ResourceId(pe::kTypeVersion))
+                stub_ = resource.data;
+        }
+        ASSERT_FALSE(stub_.empty()) << "the stub has no version block";
     }
-    return {};
-}
 
-TEST(VersionBlock, ReadsTheResourceCompilersBlockAndWritesTheSameBytes) {
-    const brand::Bytes stub = StubVersionBlock();
-    ASSERT_FALSE(stub.empty());
+    brand::Bytes stub_;
+};
+
+TEST_F(VersionBlock, ReadsTheResourceCompilersBlockAndWritesTheSameBytes) {
+    const brand::Bytes& stub = stub_;
     const brand::VersionInfo info = brand::ReadVersionInfo(stub);
     EXPECT_EQ(brand::VersionText(brand::FileVersion(info)), "1.0.0.0");
     EXPECT_EQ(info.fixed.fileOs, 0x40004u);
@@ -39,8 +46,8 @@ TEST(VersionBlock, ReadsTheResourceCompilersBlockAndWritesTheSameBytes) {
     EXPECT_EQ(brand::WriteVersionInfo(info), stub);
 }
 
-TEST(VersionBlock, EditsReadBackExactly) {
-    brand::VersionInfo info = brand::ReadVersionInfo(StubVersionBlock());
+TEST_F(VersionBlock, EditsReadBackExactly) {
+    brand::VersionInfo info = brand::ReadVersionInfo(stub_);
     brand::SetFileVersion(info, {2, 5, 65535, 17});
     brand::SetProductVersion(info, {3, 0, 0, 1});
     brand::SetVersionString(info, u"CompanyName", u"Example Ltd");
@@ -55,7 +62,7 @@ TEST(VersionBlock, EditsReadBackExactly) {
     EXPECT_EQ(strings.back().first, u"Comments") << "a new key goes last";
 }
 
-TEST(VersionBlock, WithoutAStringTableGetsOneForItsTranslation) {
+TEST(DefaultVersionBlock, GetsAStringTableForItsTranslationWhenAStringIsSet) {
     brand::VersionInfo info = brand::DefaultVersionInfo();
     brand::SetVersionString(info, u"ProductName", u"Example");
     const brand::VersionInfo read = brand::ReadVersionInfo(brand::WriteVersionInfo(info));
@@ -64,8 +71,8 @@ TEST(VersionBlock, WithoutAStringTableGetsOneForItsTranslation) {
     EXPECT_EQ(read.fixed.fileType, 1u);
 }
 
-TEST(VersionBlock, DamagedBlocksAreRefusedNotReadPastTheirEnd) {
-    const brand::Bytes good = StubVersionBlock();
+TEST_F(VersionBlock, DamagedBlocksAreRefusedNotReadPastTheirEnd) {
+    const brand::Bytes& good = stub_;
     const auto damaged = [&](std::size_t at, std::uint16_t value) {
         brand::Bytes bytes = good;
         bytes[at] = std::uint8_t(value);
