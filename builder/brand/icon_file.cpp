@@ -21,6 +21,8 @@ constexpr std::uint32_t kPngChunkOverhead = 12; // length, type, CRC
 constexpr std::uint32_t kPngIhdrSize = 13;
 constexpr std::uint32_t kPngTypeIhdr = 0x49484452;
 constexpr std::uint32_t kPngTypeIend = 0x49454E44;
+constexpr std::uint32_t kPngBitDepth = 24; // in the header chunk, after its width and height
+constexpr std::uint32_t kPngColourType = 25;
 
 // BITMAPINFOHEADER, at the start of a bitmap image.
 constexpr std::uint32_t kBitmapInfoSize = 40;
@@ -51,12 +53,28 @@ void CheckSides(std::size_t index, const IconImage& image, std::uint64_t width,
     }
 }
 
-void CheckPng(std::size_t index, const IconImage& image) {
+// Samples per pixel of each PNG colour type: grey, -, RGB, palette, grey and alpha, -, RGBA.
+std::uint16_t PngChannels(std::uint8_t colourType) {
+    static constexpr std::uint8_t kChannels[] = {1, 0, 3, 1, 2, 0, 4};
+    return colourType < std::size(kChannels) ? kChannels[colourType] : 0;
+}
+
+// The loader picks among an icon's images by the directory's planes and bit count; where the file
+// leaves them 0, the image's own are filled in.
+void FillDepth(IconImage& image, std::uint16_t bitsPerPixel) {
+    if (image.planes == 0)
+        image.planes = 1;
+    if (image.bitCount == 0)
+        image.bitCount = bitsPerPixel;
+}
+
+void CheckPng(std::size_t index, IconImage& image) {
     const std::span<const std::uint8_t> data = image.data;
     const std::uint64_t ihdrEnd = kPngSignature.size() + kPngChunkOverhead + kPngIhdrSize;
     if (data.size() < ihdrEnd || Be32(data, 8) != kPngIhdrSize || Be32(data, 12) != kPngTypeIhdr)
         Refuse(index, "its PNG data has no image header");
     CheckSides(index, image, Be32(data, 16), Be32(data, 20), "PNG");
+    FillDepth(image, data[kPngBitDepth] * PngChannels(data[kPngColourType]));
     for (std::uint64_t at = kPngSignature.size(); FitsWithin(data.size(), at, kPngChunkOverhead);) {
         const std::uint64_t chunkSize = std::uint64_t{Be32(data, at)} + kPngChunkOverhead;
         if (!FitsWithin(data.size(), at, chunkSize))
@@ -119,10 +137,7 @@ void CheckBitmap(std::size_t index, IconImage& image) {
                           std::to_string(needed) + " bytes but the directory gives it " +
                           std::to_string(data.size()));
     }
-    if (image.planes == 0)
-        image.planes = 1;
-    if (image.bitCount == 0)
-        image.bitCount = bitCount;
+    FillDepth(image, bitCount);
 }
 
 IconImage ReadEntry(std::span<const std::uint8_t> file, std::size_t index) {

@@ -23,7 +23,7 @@ struct IconImage {
 // 1 for an icon), that there is at least one image, that every entry's data lies within the file,
 // and that each image's own header agrees with its entry: the same width and height, and a size
 // that holds all the pixels and mask its bitmap header describes (a PNG's chunks must end with
-// IEND inside it). Planes and bit count left 0 by the directory are taken from the bitmap.
+// IEND inside it). Planes and bit count left 0 by the directory are taken from the image.
 // Throws std::invalid_argument naming the problem and, where it is one image's, its number.
 std::vector<IconImage> ParseIconFile(std::span<const std::uint8_t> file);
 

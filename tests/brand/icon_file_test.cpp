@@ -48,13 +48,16 @@ TEST(IconFile, KeepsEveryImageInOrderWithItsSizeAndBytes) {
     }
 }
 
-TEST(IconFile, TakesPlanesAndBitCountFromTheBitmapWhenTheDirectoryLeavesThemOut) {
-    Bytes icon = MakeIconFile({{24, false, 1}});
-    Set16(icon, IconEntryOffset(0) + 4, 0);
-    Set16(icon, IconEntryOffset(0) + 6, 0);
-    const brand::IconImage image = brand::ParseIconFile(icon).at(0);
-    EXPECT_EQ(image.planes, 1);
-    EXPECT_EQ(image.bitCount, 32);
+TEST(IconFile, TakesPlanesAndBitCountFromTheImageWhenTheDirectoryLeavesThemOut) {
+    for (const bool png : {false, true}) {
+        SCOPED_TRACE(png ? "PNG" : "bitmap");
+        Bytes icon = MakeIconFile({{24, png, 1}});
+        Set16(icon, IconEntryOffset(0) + 4, 0);
+        Set16(icon, IconEntryOffset(0) + 6, 0);
+        const brand::IconImage image = brand::ParseIconFile(icon).at(0);
+        EXPECT_EQ(image.planes, 1);
+        EXPECT_EQ(image.bitCount, 32); // 8-bit RGBA for the PNG
+    }
 }
 
 TEST(IconGroup, IsTheFourteenByteEntryDirectoryTheLoaderReads) {
