@@ -9,7 +9,7 @@ list(TRANSFORM cli_sources PREPEND ${cli_dir}/)
 add_library(cli_fuzz_lib STATIC ${cli_sources})
 target_compile_options(cli_fuzz_lib PRIVATE -fsanitize=fuzzer-no-link)
 target_compile_definitions(cli_fuzz_lib PRIVATE SETUP_PACK_VERSION="${PROJECT_VERSION}")
-target_link_libraries(cli_fuzz_lib PUBLIC pe_fuzz_lib pack_fuzz_lib encoder_lib)
+target_link_libraries(cli_fuzz_lib PUBLIC pe_fuzz_lib brand_fuzz_lib pack_fuzz_lib encoder_lib)
 
 add_fuzz_target(setup_file_fuzz setup_file_fuzz.cpp cli_fuzz_lib
     OPTIONS -malloc_limit_mb=2100 -rss_limit_mb=2560)

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "builder/cli/branding_listing.h"
 #include "builder/cli/commands.h"
 #include "builder/cli/exit_codes.h"
 #include "builder/cli/setup_image.h"
@@ -142,6 +143,7 @@ void PrintJson(const ListOptions& options, const PayloadSurvey& survey,
         document["setup_hex"] = HexBytes(setup);
     document["resources"] = nlohmann::ordered_json::array();
     document["faults"] = survey.faults;
+    document["branding"] = BrandingJson(brand::ReadBranding(survey.launcherResources));
     for (const ListRow& row : rows)
         document["resources"].push_back(RowJson(row));
     std::cout << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
@@ -159,6 +161,8 @@ int RunList(const ListOptions& options) {
         PrintJson(options, survey, rows);
     else
         PrintTable(rows);
+    if (!options.json)
+        PrintBrandingTable(brand::ReadBranding(survey.launcherResources));
     return kExitOk;
 }
 

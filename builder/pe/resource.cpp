@@ -28,11 +28,18 @@ ResourceData ResourceData::Deferred(std::uint32_t size, Fill fill) {
     return data;
 }
 
+ResourceData ResourceData::View(std::span<const std::uint8_t> bytes) {
+    ResourceData data;
+    data.view_ = bytes;
+    data.size_ = bytes.size();
+    return data;
+}
+
 std::span<const std::uint8_t> ResourceData::bytes() const {
     if (fill_ != nullptr) {
         throw std::logic_error("deferred resource data has no bytes before it is written");
     }
-    return held_ == nullptr ? std::span<const std::uint8_t>() : std::span(*held_);
+    return held_ == nullptr ? view_ : std::span(*held_);
 }
 
 void ResourceData::WriteTo(std::span<std::uint8_t> destination) const {

@@ -3,6 +3,7 @@
 // by type, name and language as the three levels of a PE resource directory are.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -28,8 +29,9 @@ inline constexpr std::uint16_t kTypeManifest = 24;
 // The language of an entry that is meant for every language.
 inline constexpr std::uint16_t kLanguageNeutral = 0;
 
-// The bytes of a resource: held in memory and shared between copies, or read straight into the
-// written image by a callback, so that a large input never needs a copy of its own in memory.
+// The bytes of a resource: held in memory and shared between copies, a view of bytes that someone
+// else keeps (an image being read), or read straight into the written image by a callback, so that
+// a large input never needs a copy of its own in memory.
 class ResourceData {
   public:
     // Fills the destination, which has exactly the size given to Deferred, or throws.
@@ -37,7 +39,11 @@ class ResourceData {
 
     ResourceData() = default;
     ResourceData(std::vector<std::uint8_t> bytes); // held bytes, converted implicitly
+    ResourceData(std::initializer_list<std::uint8_t> bytes)
+        : ResourceData(std::vector<std::uint8_t>(bytes)) {}
     static ResourceData Deferred(std::uint32_t size, Fill fill);
+    // The bytes must outlive every copy of the result.
+    static ResourceData View(std::span<const std::uint8_t> bytes);
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -55,6 +61,7 @@ class ResourceData {
   private:
     std::shared_ptr<const std::vector<std::uint8_t>> held_;
     std::shared_ptr<const Fill> fill_;
+    std::span<const std::uint8_t> view_;
     std::size_t size_ = 0;
 };
 

@@ -12,14 +12,13 @@ std::uint64_t NameBytes(const ResourceId& id) {
     return name == nullptr ? 0 : 2 * name->size();
 }
 
-} // namespace
-
-std::vector<Resource> ReadResources(std::span<const std::uint8_t> image) {
-    const ResourceTree tree = ReadResourceTree(image);
-    std::vector<Resource> resources;
-    // Entries may share data and name strings, which each resource copies: the copies may not add
-    // up to more than the file holds, so that a hostile file cannot make them grow beyond it.
-    std::uint64_t budget = image.size();
+// Every kept resource with its data as `data` makes it; the strings and whatever `data` copies
+// may not add up to more than the image holds, so that entries sharing strings or data cannot
+// make the copies grow beyond it.
+template <typename MakeData>
+std::vector<Resource> Flatten(const ResourceTree& tree,
+                              const std::function<bool(const ResourceId&)>& keep,
+                              std::uint64_t budget, MakeData data) {
     const auto spend = [&budget](std::uint64_t amount) {
         if (amount > budget) {
             throw FormatError("resource data and names copied per resource add up to more than "
@@ -27,18 +26,42 @@ std::vector<Resource> ReadResources(std::span<const std::uint8_t> image) {
         }
         budget -= amount;
     };
+    std::vector<Resource> resources;
     for (const auto& type : tree.Children(tree.Root())) {
+        const ResourceId typeId = tree.Key(type);
+        if (!keep(typeId)) {
+            continue;
+        }
         for (const auto& name : tree.Children(type)) {
+            const ResourceId nameId = tree.Key(name);
             for (const auto& language : tree.Children(name)) {
-                const auto data = tree.Data(language);
-                spend(data.size() + NameBytes(tree.Key(type)) + NameBytes(tree.Key(name)));
-                resources.push_back({tree.Key(type), tree.Key(name), tree.Key(language),
-                                     language.codePage,
-                                     std::vector<std::uint8_t>(data.begin(), data.end())});
+                const auto bytes = tree.Data(language);
+                spend(NameBytes(typeId) + NameBytes(nameId));
+                resources.push_back(
+                    {typeId, nameId, tree.Key(language), language.codePage, data(bytes, spend)});
             }
         }
     }
     return resources;
+}
+
+} // namespace
+
+std::vector<Resource> ReadResources(std::span<const std::uint8_t> image) {
+    const ResourceTree tree = ReadResourceTree(image);
+    return Flatten(
+        tree, [](const ResourceId&) { return true; }, image.size(),
+        [](std::span<const std::uint8_t> bytes, const auto& spend) {
+            spend(bytes.size());
+            return ResourceData(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        });
+}
+
+std::vector<Resource> ResourceViews(const ResourceTree& tree,
+                                    const std::function<bool(const ResourceId& type)>& keep) {
+    return Flatten(
+        tree, keep, tree.ImageSize(),
+        [](std::span<const std::uint8_t> bytes, const auto&) { return ResourceData::View(bytes); });
 }
 
 } // namespace pe

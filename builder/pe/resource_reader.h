@@ -1,8 +1,10 @@
 #pragma once
 // Reads the resources out of a PE32 image file that may come from anywhere.
 #include "builder/pe/resource.h"
+#include "builder/pe/resource_tree.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -18,5 +20,11 @@ namespace pe {
 // A certificate table or other bytes after the sections are ignored. Throws FormatError naming the
 // first problem found.
 std::vector<Resource> ReadResources(std::span<const std::uint8_t> image);
+
+// The resources of `tree` whose type `keep` accepts, in directory order, each with a view of its
+// data in the tree's image instead of a copy. The copies of type and name strings are held to
+// the size of the image as in ReadResources (FormatError beyond it).
+std::vector<Resource> ResourceViews(const ResourceTree& tree,
+                                    const std::function<bool(const ResourceId& type)>& keep);
 
 } // namespace pe

@@ -36,6 +36,7 @@ class ResourceTree {
     ResourceId Key(const Entry& entry) const;
     // A data entry's bytes: a view into the image, valid as long as the image is.
     std::span<const std::uint8_t> Data(const Entry& entry) const;
+    std::size_t ImageSize() const { return image_.size(); }
 
     // What the loader's binary search finds for key (in its lookup form) among the directory's
     // entries as they are stored: in a directory out of order it can miss an entry that is there,

@@ -125,15 +125,6 @@ std::vector<std::string> FileNames(const fs::path& directory) {
     return {names.begin(), names.end()};
 }
 
-std::string WinePath(const fs::path& path) {
-    std::string text = "Z:" + fs::absolute(path).string();
-    for (char& c : text) {
-        if (c == '/')
-            c = '\\';
-    }
-    return text;
-}
-
 fs::path BuildTestSetup(const fs::path& dir, int packCount, bool store) {
     Payload payload = WritePayload(dir / "in", packCount);
     fs::path setup = dir / "setup.exe";

@@ -46,9 +46,6 @@ std::map<std::string, fs::path> ExpectedFiles(const Payload& payload);
 // Names of the files directly inside directory.
 std::vector<std::string> FileNames(const fs::path& directory);
 
-// The Windows name of a path, as Wine shows it under drive Z:.
-std::string WinePath(const fs::path& path);
-
 // Builds a setup of WritePayload(dir / "in", packCount) as dir / "setup.exe" and returns its path;
 // throws when the build fails.
 fs::path BuildTestSetup(const fs::path& dir, int packCount, bool store);
