@@ -136,14 +136,14 @@ std::string HexBytes(const std::string& text) {
 // A path is bytes to Linux: one that is not UTF-8 is shown with U+FFFD for each invalid byte, and
 // its bytes are given in hex as well, so that a program can still name the file.
 void PrintJson(const ListOptions& options, const PayloadSurvey& survey,
-               const std::vector<ListRow>& rows) {
+               const std::vector<ListRow>& rows, const brand::Branding& branding) {
     const std::string setup = options.setup.string();
     nlohmann::ordered_json document = {{"setup", setup}};
     if (!IsUtf8(setup))
         document["setup_hex"] = HexBytes(setup);
     document["resources"] = nlohmann::ordered_json::array();
     document["faults"] = survey.faults;
-    document["branding"] = BrandingJson(brand::ReadBranding(survey.launcherResources));
+    document["branding"] = BrandingJson(branding);
     for (const ListRow& row : rows)
         document["resources"].push_back(RowJson(row));
     std::cout << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
@@ -157,12 +157,14 @@ int RunList(const ListOptions& options) {
     std::vector<ListRow> rows;
     for (const PayloadEntry& entry : survey.entries)
         rows.push_back(DescribeEntry(entry));
-    if (options.json)
-        PrintJson(options, survey, rows);
-    else
+    const brand::Branding branding =
+        brand::ReadBranding(ReadLauncherResources(options.setup, survey));
+    if (options.json) {
+        PrintJson(options, survey, rows, branding);
+    } else {
         PrintTable(rows);
-    if (!options.json)
-        PrintBrandingTable(brand::ReadBranding(survey.launcherResources));
+        PrintBrandingTable(branding);
+    }
     return kExitOk;
 }
 

@@ -4,7 +4,6 @@
 #include <map>
 
 #include "builder/cli/payload_names.h"
-#include "builder/pe/resource_reader.h"
 #include "builder/pe/resource_tree.h"
 
 namespace setup_pack {
@@ -171,9 +170,6 @@ PayloadSurvey SurveyPayload(std::vector<std::uint8_t> image) {
     survey.image = std::move(image);
     const pe::ResourceTree tree = pe::ReadResourceTree(survey.image);
     Surveyor(tree, survey).Run();
-    const pe::ResourceId payloadType = pe::NamedId(kPayloadType);
-    survey.launcherResources =
-        pe::ResourceViews(tree, [&](const pe::ResourceId& type) { return type != payloadType; });
     return survey;
 }
 

@@ -36,8 +36,6 @@ struct PayloadSurvey {
 
     std::vector<std::uint8_t> image;
     std::vector<PayloadEntry> entries;
-    // The launcher's own resources (all but the payload type), viewing the image's bytes.
-    std::vector<pe::Resource> launcherResources;
     // One sentence per fault, each naming its resource or directory; empty when every entry is
     // sound, the loader finds every one the launcher asks for, and the installer is there.
     std::vector<std::string> faults;

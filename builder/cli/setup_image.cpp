@@ -4,6 +4,7 @@
 #include "builder/cli/tool_error.h"
 #include "builder/pe/format_error.h"
 #include "builder/pe/image.h"
+#include "builder/pe/resource_reader.h"
 
 namespace setup_pack {
 
@@ -13,6 +14,18 @@ PayloadSurvey ReadSetupImage(const std::filesystem::path& path) {
         FailWithFile(path, "not a PE32 Windows executable, so not a setup built by setup-pack");
     try {
         return SurveyPayload(std::move(image));
+    } catch (const pe::FormatError& error) {
+        FailWithFile(path, std::string("damaged PE32 image: ") + error.what());
+    }
+}
+
+std::vector<pe::Resource> ReadLauncherResources(const std::filesystem::path& path,
+                                                const PayloadSurvey& survey) {
+    try {
+        const pe::ResourceTree tree = pe::ReadResourceTree(survey.image);
+        return pe::ResourceViews(tree, [](const pe::ResourceId& type) {
+            return std::holds_alternative<std::uint16_t>(type);
+        });
     } catch (const pe::FormatError& error) {
         FailWithFile(path, std::string("damaged PE32 image: ") + error.what());
     }
