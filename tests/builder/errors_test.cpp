@@ -79,6 +79,14 @@ const ErrorCase kCases[] = {
                       d / "out/setup.exe");
      },
      3, "in/huge.dat", "too large"},
+    // Its size is 0 while it holds text: it changes size while read, the way a file still being
+    // written does, but every time.
+    {"PackChangesSizeWhileRead",
+     [](const fs::path& d, const Payload& p) {
+         return Build(LAUNCHER_STUB, p.install, {"--pack", "/proc/self/status"},
+                      d / "out/setup.exe");
+     },
+     3, "/proc/self/status", "changed size while being read"},
     {"OutputDirectoryMissing",
      [](const fs::path& d, const Payload& p) {
          return Build(LAUNCHER_STUB, p.install, {}, d / "out/nowhere/setup.exe");

@@ -74,15 +74,32 @@ pid_t Spawn(const std::vector<std::string>& command, const std::vector<std::stri
 
 } // namespace
 
+namespace {
+
+StartedCommand Start(const std::vector<std::string>& command,
+                     const std::vector<std::string>& extraEnvironment) {
+    StartedCommand started{-1, CaptureFile("out"), CaptureFile("err")};
+    started.pid = Spawn(command, extraEnvironment, started.out, started.err);
+    return started;
+}
+
+} // namespace
+
+StartedCommand StartCommand(const std::vector<std::string>& command) {
+    return Start(command, {});
+}
+
+CommandResult WaitForCommand(const StartedCommand& started) {
+    CommandResult result;
+    result.exitCode = WaitForExit(started.pid);
+    result.out = ReadAndRemove(started.out);
+    result.err = ReadAndRemove(started.err);
+    return result;
+}
+
 CommandResult RunCommand(const std::vector<std::string>& command,
                          const std::vector<std::string>& extraEnvironment) {
-    std::filesystem::path out = CaptureFile("out");
-    std::filesystem::path err = CaptureFile("err");
-    CommandResult result;
-    result.exitCode = WaitForExit(Spawn(command, extraEnvironment, out, err));
-    result.out = ReadAndRemove(out);
-    result.err = ReadAndRemove(err);
-    return result;
+    return WaitForCommand(Start(command, extraEnvironment));
 }
 
 CommandResult RunCommandOnTerminal(const std::vector<std::string>& command) {

@@ -1,5 +1,8 @@
 #pragma once
 // Running setup-pack and other programs the way a user's shell would, with their output captured.
+#include <sys/types.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,17 @@ struct CommandResult {
 // error go to files, so that programs which leave helpers running (Wine) cannot hold the test up.
 CommandResult RunCommand(const std::vector<std::string>& command,
                          const std::vector<std::string>& extraEnvironment = {});
+
+// A program started by StartCommand and not yet waited for.
+struct StartedCommand {
+    pid_t pid = -1;
+    std::filesystem::path out;
+    std::filesystem::path err;
+};
+
+// RunCommand in two halves, for tests that act on the program while it runs.
+StartedCommand StartCommand(const std::vector<std::string>& command);
+CommandResult WaitForCommand(const StartedCommand& started);
 
 // RunCommand with standard error on a pseudo-terminal, as in an interactive shell; err holds what
 // the program drew there.
