@@ -1,0 +1,121 @@
+// setup-pack built for Windows, run under Wine, against the Linux build on the same inputs: every
+// command gives the same exit code, the same output (paths in Windows form) and the same files,
+// so a setup made on either system is byte for byte the same.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/builder/payload_files.h"
+#include "tests/builder/tool_run.h"
+
+namespace {
+
+struct Step {
+    const char* label;
+    std::vector<std::string> arguments; // paths relative to the run's directory, with '/'
+    int exitCode;
+};
+
+const Step kSteps[] = {
+    {"build",
+     {"build", "--stub", "setup.exe", "--logo", "in/logo.bmp", "--install", "in/install.exe",
+      "--settings", "in/settings.ini", "--uninstall", "in/uninstall.exe", "--pack", "in/pack1.dat",
+      "--pack", "in/pack2.dat", "-o", "out/setup.exe"},
+     0},
+    {"build stored",
+     {"build", "--stub", "setup.exe", "--store", "--install", "in/install.exe", "-o",
+      "out/stored.exe"},
+     0},
+    {"list", {"list", "out/setup.exe"}, 0},
+    {"list json", {"list", "--json", "out/stored.exe"}, 0},
+    {"verify", {"verify", "out/setup.exe"}, 0},
+    {"extract", {"extract", "out/setup.exe", "out/files"}, 0},
+    {"extract again", {"extract", "out/setup.exe", "out/files"}, 3},
+    {"missing input",
+     {"build", "--stub", "setup.exe", "--install", "in/none.exe", "-o", "out/none.exe"},
+     3},
+    {"not a setup", {"verify", "in/settings.ini"}, 3},
+    {"bad level",
+     {"build", "--stub", "setup.exe", "--install", "in/install.exe", "--level", "10", "-o",
+      "out/none.exe"},
+     2},
+};
+
+std::string WindowsForm(std::string text) {
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+// The Windows tool's output as the Linux tool writes it: lines end in CR LF there, and JSON escapes
+// the path separator, so a doubled one is one separator.
+std::string LinuxForm(std::string text) {
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') ||
+            (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            ++i;
+        result += text[i] == '\\' ? '/' : text[i];
+    }
+    return result;
+}
+
+// Runs command in directory, as a user in a shell there would.
+CommandResult RunIn(const fs::path& directory, std::vector<std::string> command) {
+    command.insert(command.begin(), {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", directory});
+    return RunCommand(command);
+}
+
+// Every file below directory, by relative path, with its bytes.
+std::map<std::string, Bytes> Tree(const fs::path& directory) {
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), directory).string()] = ReadBytes(entry.path());
+    }
+    return files;
+}
+
+void LayOut(const fs::path& directory, const Payload& payload) {
+    fs::create_directories(directory / "in");
+    fs::create_directories(directory / "out");
+    fs::copy_file(LAUNCHER_STUB, directory / "setup.exe");
+    const std::pair<fs::path, const char*> kInputs[] = {
+        {payload.logo, "logo.bmp"},         {payload.install, "install.exe"},
+        {payload.settings, "settings.ini"}, {payload.uninstall, "uninstall.exe"},
+        {payload.packs[0], "pack1.dat"},    {payload.packs[1], "pack2.dat"}};
+    for (const auto& [from, name] : kInputs)
+        fs::copy_file(from, directory / "in" / name);
+}
+
+TEST(WindowsTool, DoesWhatTheLinuxToolDoesByteForByte) {
+    fs::path dir = FreshTestDirectory();
+    Payload payload = WritePayload(dir / "payload", 2);
+    fs::path linux = dir / "linux";
+    fs::path windows = dir / "windows";
+    LayOut(linux, payload);
+    LayOut(windows, payload);
+
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.label);
+        std::vector<std::string> native{SETUP_PACK_TOOL};
+        std::vector<std::string> underWine{WINE_RUN, WINDOWS_SETUP_PACK};
+        for (const std::string& argument : step.arguments) {
+            native.push_back(argument);
+            underWine.push_back(WindowsForm(argument));
+        }
+        CommandResult expected = RunIn(linux, native);
+        CommandResult actual = RunIn(windows, underWine);
+        EXPECT_EQ(expected.exitCode, step.exitCode) << expected.err;
+        EXPECT_EQ(actual.exitCode, step.exitCode) << actual.err;
+        EXPECT_EQ(LinuxForm(actual.out), expected.out);
+        EXPECT_EQ(LinuxForm(actual.err), expected.err);
+        EXPECT_NE(actual.out.find('\\') == std::string::npos &&
+                      actual.err.find('\\') == std::string::npos,
+                  expected.out.find('/') != std::string::npos ||
+                      expected.err.find('/') != std::string::npos)
+            << "a path in the output is in Windows form: " << actual.out << actual.err;
+    }
+    EXPECT_EQ(Tree(windows / "out"), Tree(linux / "out"));
+}
+
+} // namespace
