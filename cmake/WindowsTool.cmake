@@ -3,6 +3,7 @@
 # pack and platform code is built here in its portable form, as in the native tree.
 set(WINDOWS_TOOL_BUILD ON)
 set(CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS} -static -Wl,--large-address-aware")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE "${CMAKE_EXE_LINKER_FLAGS_RELEASE} -s")
 add_compile_options(-Wall -Wextra -Werror)
 # The same false -Wrestrict report inside std::string as in the native GCC build (GCC bug 105329).
 if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)

@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(cmake ninja-build clang llvm libclang-rt-14-dev g++ googletest libgtest-dev
           g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32 libcli11-dev nlohmann-json3-dev
-          zlib1g-dev liblz4-dev liblzma-dev libbenchmark-dev osslsigncode openssl xz-utils python3)
+          zlib1g-dev liblz4-dev liblzma-dev libbenchmark-dev osslsigncode openssl xz-utils python3
+          dpkg-dev lintian)
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -2,7 +2,9 @@
 // problem, and no output left behind.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <regex>
 
 #include "tests/builder/payload_files.h"
@@ -209,6 +211,24 @@ TEST(Help, EveryCommandDocumentsItsOptionsAndTheExitCodes) {
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(std::regex_search(version.out, std::regex("^setup-pack [0-9]+\\.[0-9]+\\.[0-9]+")))
         << version.out;
+}
+
+// Every option that a command's help lists is in the manual page too, which is written by hand.
+TEST(ManualPage, DocumentsEveryOptionOfEveryCommand) {
+    std::ifstream in(MANUAL_PAGE);
+    ASSERT_TRUE(in) << MANUAL_PAGE;
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::regex option("--[a-z][a-z-]*");
+    for (const char* command : {"build", "list", "verify", "extract"}) {
+        CommandResult help = RunTool({command, "--help"});
+        ASSERT_EQ(help.exitCode, 0);
+        for (std::sregex_iterator it(help.out.begin(), help.out.end(), option), end; it != end;
+             ++it) {
+            std::string name = it->str();
+            std::string escaped = "\\-\\-" + name.substr(2);
+            EXPECT_NE(page.find(escaped), std::string::npos) << command << " " << name;
+        }
+    }
 }
 
 // A progress line only where someone watches: on a terminal, and for a large input.
