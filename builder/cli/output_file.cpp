@@ -38,21 +38,26 @@ constexpr std::size_t kLargestWrite = std::size_t(1) << 30;
 
 namespace {
 
-std::atomic<const wchar_t*> pendingPath{nullptr};
-
 std::string SystemMessage(DWORD code) {
     return std::system_category().message(int(code));
 }
 
-// Runs on a thread of its own while the main thread may be writing: the file was opened with
-// FILE_SHARE_DELETE, so deleting it here only marks it, and it goes when the process ends.
+// Marks the open file to be deleted when its last handle closes, or takes the mark back.
+bool MarkForDeletion(HANDLE file, bool remove) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = remove;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+// Runs on a thread of its own while the main thread may be writing. The file being written is
+// marked for deletion until it is complete, so ending the process removes it: this way even a
+// termination that no handler sees (TerminateProcess, or Wine's SIGTERM) leaves nothing behind.
 BOOL WINAPI OnConsoleEvent(DWORD) {
-    if (const wchar_t* path = pendingPath.load())
-        DeleteFileW(path);
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), kInterruptedMessage, sizeof kInterruptedMessage - 1,
               &written, nullptr);
-    return FALSE; // the default handler ends the process
+    ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 } // namespace
@@ -69,27 +74,26 @@ void RemovePendingFileOnInterrupt() {
 
 std::optional<PendingFile> PendingFile::CreateNew(const fs::path& path, const fs::path& shownName) {
     auto handle = std::make_unique<Handle>(Handle{INVALID_HANDLE_VALUE, path.wstring(), shownName});
-    pendingPath.store(handle->path.c_str());
-    handle->file = CreateFileW(handle->path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle->file = CreateFileW(handle->path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle->file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
-        pendingPath.store(nullptr);
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
             return std::nullopt;
+        FailWithFile(shownName, "cannot create: " + SystemMessage(error));
+    }
+    if (!MarkForDeletion(handle->file, true)) {
+        DWORD error = GetLastError();
+        CloseHandle(handle->file);
+        DeleteFileW(handle->path.c_str());
         FailWithFile(shownName, "cannot create: " + SystemMessage(error));
     }
     return PendingFile(std::move(handle));
 }
 
 PendingFile::~PendingFile() {
-    if (!handle_)
-        return;
-    if (handle_->file != INVALID_HANDLE_VALUE) {
+    if (handle_ && handle_->file != INVALID_HANDLE_VALUE)
         CloseHandle(handle_->file);
-        DeleteFileW(handle_->path.c_str());
-    }
-    pendingPath.store(nullptr);
 }
 
 void PendingFile::Write(std::span<const std::uint8_t> bytes) {
@@ -103,7 +107,7 @@ void PendingFile::Write(std::span<const std::uint8_t> bytes) {
 }
 
 void PendingFile::Commit(const fs::path& target, std::optional<fs::perms>) {
-    if (!FlushFileBuffers(handle_->file))
+    if (!FlushFileBuffers(handle_->file) || !MarkForDeletion(handle_->file, false))
         FailWithFile(handle_->shownName, "cannot write: " + SystemMessage(GetLastError()));
     CloseHandle(std::exchange(handle_->file, INVALID_HANDLE_VALUE));
     if (!MoveFileExW(handle_->path.c_str(), target.wstring().c_str(),

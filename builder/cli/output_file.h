@@ -1,8 +1,9 @@
 #pragma once
 // A file being written under a temporary name, and what becomes of it when the tool is stopped
-// while it is open: an interrupt (Ctrl+C, SIGINT, SIGTERM, SIGHUP, closing the console) removes it,
-// says so on standard error and ends the tool as the interrupt would have, so that no partial file
-// outlives the run. One body per platform.
+// while it is open: an interrupt (SIGINT, SIGTERM, SIGHUP; on Windows Ctrl+C, Ctrl+Break, closing
+// the console) removes it, says so on standard error and ends the tool as the interrupt would
+// have, so that no partial file outlives the run. On Windows the file is marked for deletion until
+// it is complete, which also covers a termination that no handler sees. One body per platform.
 #include <cstdint>
 #include <filesystem>
 #include <memory>

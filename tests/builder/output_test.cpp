@@ -2,9 +2,7 @@
 // file or a link that is already there.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -21,29 +19,6 @@ std::vector<std::string> BuildCommand(const fs::path& install, const fs::path& p
                                       const fs::path& output) {
     return {SETUP_PACK_TOOL,  "build",  "--stub",      LAUNCHER_STUB, "--store",      "--install",
             install.string(), "--pack", pack.string(), "-o",          output.string()};
-}
-
-// Zeros that cost no disk to read but take a while to write out: the window the tests stop in.
-fs::path LargeSparseFile(const fs::path& path) {
-    WriteBytes(path, {});
-    fs::resize_file(path, std::uintmax_t(64) << 20);
-    return path;
-}
-
-// Starts the build and stops it as soon as the file it writes appears in the output directory.
-StartedCommand StartAndStopWhileWriting(const std::vector<std::string>& command,
-                                        const fs::path& outputDirectory) {
-    int watch = inotify_init1(IN_CLOEXEC);
-    if (watch < 0 || inotify_add_watch(watch, outputDirectory.c_str(), IN_CREATE) < 0)
-        throw std::runtime_error("cannot watch " + outputDirectory.string());
-    StartedCommand started = StartCommand(command);
-    pollfd event{watch, POLLIN, 0};
-    bool created = poll(&event, 1, 120000) == 1;
-    kill(started.pid, SIGSTOP);
-    close(watch);
-    if (!created)
-        throw std::runtime_error("the build wrote nothing in two minutes");
-    return started;
 }
 
 struct StopCase {

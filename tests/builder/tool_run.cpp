@@ -1,7 +1,10 @@
 #include "tests/builder/tool_run.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +98,27 @@ CommandResult WaitForCommand(const StartedCommand& started) {
     result.out = ReadAndRemove(started.out);
     result.err = ReadAndRemove(started.err);
     return result;
+}
+
+StartedCommand StartAndStopWhileWriting(const std::vector<std::string>& command,
+                                        const std::filesystem::path& outputDirectory) {
+    int watch = inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, outputDirectory.c_str(), IN_CREATE) < 0)
+        throw std::runtime_error("cannot watch " + outputDirectory.string());
+    StartedCommand started = StartCommand(command);
+    pollfd event{watch, POLLIN, 0};
+    bool created = poll(&event, 1, 120000) == 1;
+    kill(started.pid, SIGSTOP);
+    close(watch);
+    if (!created)
+        throw std::runtime_error("the build wrote nothing in two minutes");
+    return started;
+}
+
+std::filesystem::path LargeSparseFile(const std::filesystem::path& path) {
+    std::ofstream{path};
+    std::filesystem::resize_file(path, std::uintmax_t(64) << 20);
+    return path;
 }
 
 CommandResult RunCommand(const std::vector<std::string>& command,

@@ -29,6 +29,15 @@ struct StartedCommand {
 StartedCommand StartCommand(const std::vector<std::string>& command);
 CommandResult WaitForCommand(const StartedCommand& started);
 
+// Starts command, a build that writes into outputDirectory, and stops it (SIGSTOP) as soon as the
+// file it writes appears there. Throws when nothing appears within two minutes.
+StartedCommand StartAndStopWhileWriting(const std::vector<std::string>& command,
+                                        const std::filesystem::path& outputDirectory);
+
+// Zeros that cost no disk to read but take a while to write out: the window that tests stop a
+// build in. Returns path.
+std::filesystem::path LargeSparseFile(const std::filesystem::path& path);
+
 // RunCommand with standard error on a pseudo-terminal, as in an interactive shell; err holds what
 // the program drew there.
 CommandResult RunCommandOnTerminal(const std::vector<std::string>& command);

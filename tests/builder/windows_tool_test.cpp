@@ -2,6 +2,7 @@
 // command gives the same exit code, the same output (paths in Windows form) and the same files,
 // so a setup made on either system is byte for byte the same.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 
@@ -117,5 +118,61 @@ TEST(WindowsTool, DoesWhatTheLinuxToolDoesByteForByte) {
     }
     EXPECT_EQ(Tree(windows / "out"), Tree(linux / "out"));
 }
+
+// Wine turns SIGINT into the console's Ctrl+C, and ends the program at once on SIGTERM, as
+// TerminateProcess would on Windows: neither leaves the file that was being written.
+struct Interrupt {
+    const char* label;
+    int signal;
+    int exitCode;
+    const char* message;
+};
+
+void PrintTo(const Interrupt& c, std::ostream* out) {
+    *out << c.label;
+}
+
+constexpr int kControlCExit = 0xC000013A & 0xFF; // STATUS_CONTROL_C_EXIT, as Wine passes it on
+
+const Interrupt kInterrupts[] = {
+    {"ControlC", SIGINT, kControlCExit, "setup-pack: error: interrupted; no partial file was kept"},
+    {"Terminate", SIGTERM, 128 + SIGTERM, ""},
+};
+
+class WindowsToolInterrupted : public ::testing::TestWithParam<Interrupt> {};
+
+TEST_P(WindowsToolInterrupted, WhileWritingLeavesNoFileBehind) {
+    const Interrupt& c = GetParam();
+    fs::path dir = FreshTestDirectory();
+    Payload payload = WritePayload(dir / "in", 0);
+    fs::path out = dir / "out";
+    fs::create_directories(out);
+    fs::path pack = LargeSparseFile(dir / "in/large.dat");
+    std::vector<std::string> build{WINE_RUN,
+                                   WINDOWS_SETUP_PACK,
+                                   "build",
+                                   "--stub",
+                                   LAUNCHER_STUB,
+                                   "--install",
+                                   payload.install.string(),
+                                   "--pack",
+                                   pack.string(),
+                                   "-o",
+                                   (out / "setup.exe").string()};
+    StartedCommand started = StartAndStopWhileWriting(build, out);
+    std::vector<std::string> whileStopped = FileNames(out);
+    kill(started.pid, c.signal);
+    kill(started.pid, SIGCONT);
+    CommandResult result = WaitForCommand(started);
+
+    ASSERT_EQ(whileStopped.size(), 1u);
+    EXPECT_EQ(whileStopped[0].rfind(".setup.exe.", 0), 0u) << whileStopped[0];
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_TRUE(FileNames(out).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowsToolInterrupted, ::testing::ValuesIn(kInterrupts),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
