@@ -5,6 +5,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "tests/builder/payload_files.h"
 #include "tests/builder/tool_run.h"
@@ -169,6 +171,10 @@ TEST_P(WindowsToolInterrupted, WhileWritingLeavesNoFileBehind) {
     EXPECT_EQ(whileStopped[0].rfind(".setup.exe.", 0), 0u) << whileStopped[0];
     EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    // The handles of an ended program are closed by Wine's server, which may do it a moment after
+    // the process has gone; the file marked for deletion goes then.
+    for (int wait = 0; wait < 500 && !FileNames(out).empty(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(FileNames(out).empty());
 }
 
