@@ -6,7 +6,6 @@
 #include <system_error>
 #include <utility>
 
-#include "builder/cli/messages.h"
 #include "builder/cli/tool_error.h"
 
 #ifdef _WIN32
