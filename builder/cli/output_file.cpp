@@ -49,10 +49,15 @@ bool MarkForDeletion(HANDLE file, bool remove) {
                                       sizeof disposition) != 0;
 }
 
+// Held while a complete file loses its deletion mark and takes its place, so that an interrupt
+// cannot end the tool between the two and leave it under its temporary name.
+SRWLOCK commitLock = SRWLOCK_INIT;
+
 // Runs on a thread of its own while the main thread may be writing. The file being written is
 // marked for deletion until it is complete, so ending the process removes it: this way even a
 // termination that no handler sees (TerminateProcess, or Wine's SIGTERM) leaves nothing behind.
 BOOL WINAPI OnConsoleEvent(DWORD) {
+    AcquireSRWLockExclusive(&commitLock); // kept: the process ends with it
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), kInterruptedMessage, sizeof kInterruptedMessage - 1,
               &written, nullptr);
@@ -106,15 +111,26 @@ void PendingFile::Write(std::span<const std::uint8_t> bytes) {
 }
 
 void PendingFile::Commit(const fs::path& target, std::optional<fs::perms>) {
-    if (!FlushFileBuffers(handle_->file) || !MarkForDeletion(handle_->file, false))
+    if (!FlushFileBuffers(handle_->file))
         FailWithFile(handle_->shownName, "cannot write: " + SystemMessage(GetLastError()));
-    CloseHandle(std::exchange(handle_->file, INVALID_HANDLE_VALUE));
-    if (!MoveFileExW(handle_->path.c_str(), target.wstring().c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DWORD error = GetLastError();
-        DeleteFileW(handle_->path.c_str());
-        FailWithFile(handle_->shownName, "cannot replace: " + SystemMessage(error));
+    AcquireSRWLockExclusive(&commitLock);
+    const char* problem = nullptr;
+    DWORD error = 0;
+    if (!MarkForDeletion(handle_->file, false)) {
+        problem = "cannot write: ";
+        error = GetLastError();
+    } else {
+        CloseHandle(std::exchange(handle_->file, INVALID_HANDLE_VALUE));
+        if (!MoveFileExW(handle_->path.c_str(), target.wstring().c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            problem = "cannot replace: ";
+            error = GetLastError();
+            DeleteFileW(handle_->path.c_str());
+        }
     }
+    ReleaseSRWLockExclusive(&commitLock);
+    if (problem)
+        FailWithFile(handle_->shownName, problem + SystemMessage(error));
 }
 
 #else

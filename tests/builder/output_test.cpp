@@ -49,19 +49,18 @@ TEST_P(StoppedWhileWriting, LeavesNoFileBehindAndSaysWhy) {
     Payload payload = WritePayload(dir / "in", 0);
     fs::path out = dir / "out";
     fs::create_directories(out);
-    StartedCommand build = StartAndStopWhileWriting(
+    bool outputDirectoryKept = true;
+    StoppedBuild build = StopWhileWriting(
         BuildCommand(payload.install, LargeSparseFile(dir / "in/large.dat"), out / "setup.exe"),
-        out);
-    std::vector<std::string> whileStopped = FileNames(out);
-    c.act(build.pid, out);
-    bool outputDirectoryKept = fs::exists(out);
-    kill(build.pid, SIGCONT);
-    CommandResult result = WaitForCommand(build);
+        out, [&](pid_t pid) {
+            c.act(pid, out);
+            outputDirectoryKept = fs::exists(out);
+        });
 
-    ASSERT_EQ(whileStopped.size(), 1u);
-    EXPECT_EQ(whileStopped[0].rfind(".setup.exe.", 0), 0u) << whileStopped[0];
-    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
-    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    ASSERT_EQ(build.namesWhileStopped.size(), 1u);
+    EXPECT_EQ(build.namesWhileStopped[0].rfind(".setup.exe.", 0), 0u) << build.namesWhileStopped[0];
+    EXPECT_EQ(build.result.exitCode, c.exitCode) << build.result.err;
+    EXPECT_NE(build.result.err.find(c.message), std::string::npos) << build.result.err;
     EXPECT_EQ(fs::exists(out), outputDirectoryKept) << "a removed directory stays removed";
     EXPECT_TRUE(!outputDirectoryKept || FileNames(out).empty());
 }

@@ -100,19 +100,29 @@ CommandResult WaitForCommand(const StartedCommand& started) {
     return result;
 }
 
-StartedCommand StartAndStopWhileWriting(const std::vector<std::string>& command,
-                                        const std::filesystem::path& outputDirectory) {
+StoppedBuild StopWhileWriting(const std::vector<std::string>& command,
+                              const std::filesystem::path& outputDirectory,
+                              const std::function<void(pid_t)>& act) {
     int watch = inotify_init1(IN_CLOEXEC);
-    if (watch < 0 || inotify_add_watch(watch, outputDirectory.c_str(), IN_CREATE) < 0)
+    if (watch < 0 || inotify_add_watch(watch, outputDirectory.c_str(), IN_MODIFY) < 0)
         throw std::runtime_error("cannot watch " + outputDirectory.string());
     StartedCommand started = StartCommand(command);
     pollfd event{watch, POLLIN, 0};
     bool created = poll(&event, 1, 120000) == 1;
     kill(started.pid, SIGSTOP);
     close(watch);
-    if (!created)
+    if (!created) {
+        kill(started.pid, SIGKILL);
+        WaitForCommand(started);
         throw std::runtime_error("the build wrote nothing in two minutes");
-    return started;
+    }
+    StoppedBuild stopped;
+    for (const auto& entry : std::filesystem::directory_iterator(outputDirectory))
+        stopped.namesWhileStopped.push_back(entry.path().filename().string());
+    act(started.pid);
+    kill(started.pid, SIGCONT);
+    stopped.result = WaitForCommand(started);
+    return stopped;
 }
 
 std::filesystem::path LargeSparseFile(const std::filesystem::path& path) {

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,17 @@ struct StartedCommand {
 StartedCommand StartCommand(const std::vector<std::string>& command);
 CommandResult WaitForCommand(const StartedCommand& started);
 
-// Starts command, a build that writes into outputDirectory, and stops it (SIGSTOP) as soon as the
-// file it writes appears there. Throws when nothing appears within two minutes.
-StartedCommand StartAndStopWhileWriting(const std::vector<std::string>& command,
-                                        const std::filesystem::path& outputDirectory);
+// What a build showed that was stopped (SIGSTOP) as soon as it wrote to a file in
+// outputDirectory, then acted on, then let go on (SIGCONT) to its end.
+struct StoppedBuild {
+    std::vector<std::string> namesWhileStopped; // what outputDirectory held meanwhile
+    CommandResult result;
+};
+
+// Throws when the build writes nothing within two minutes.
+StoppedBuild StopWhileWriting(const std::vector<std::string>& command,
+                              const std::filesystem::path& outputDirectory,
+                              const std::function<void(pid_t)>& act);
 
 // Zeros that cost no disk to read but take a while to write out: the window that tests stop a
 // build in. Returns path.

@@ -122,7 +122,9 @@ TEST(WindowsTool, DoesWhatTheLinuxToolDoesByteForByte) {
 }
 
 // Wine turns SIGINT into the console's Ctrl+C, and ends the program at once on SIGTERM, as
-// TerminateProcess would on Windows: neither leaves the file that was being written.
+// TerminateProcess would on Windows: neither leaves a partial or temporary file. Ctrl+C is handled
+// on a thread of its own while the build goes on, as on Windows, so the build may still finish
+// first; then its output is complete.
 struct Interrupt {
     const char* label;
     int signal;
@@ -143,7 +145,7 @@ const Interrupt kInterrupts[] = {
 
 class WindowsToolInterrupted : public ::testing::TestWithParam<Interrupt> {};
 
-TEST_P(WindowsToolInterrupted, WhileWritingLeavesNoFileBehind) {
+TEST_P(WindowsToolInterrupted, WhileWritingLeavesNoPartialFile) {
     const Interrupt& c = GetParam();
     fs::path dir = FreshTestDirectory();
     Payload payload = WritePayload(dir / "in", 0);
@@ -161,21 +163,26 @@ TEST_P(WindowsToolInterrupted, WhileWritingLeavesNoFileBehind) {
                                    pack.string(),
                                    "-o",
                                    (out / "setup.exe").string()};
-    StartedCommand started = StartAndStopWhileWriting(build, out);
-    std::vector<std::string> whileStopped = FileNames(out);
-    kill(started.pid, c.signal);
-    kill(started.pid, SIGCONT);
-    CommandResult result = WaitForCommand(started);
+    StoppedBuild stopped = StopWhileWriting(build, out, [&](pid_t pid) { kill(pid, c.signal); });
 
-    ASSERT_EQ(whileStopped.size(), 1u);
-    EXPECT_EQ(whileStopped[0].rfind(".setup.exe.", 0), 0u) << whileStopped[0];
-    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
-    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    ASSERT_EQ(stopped.namesWhileStopped.size(), 1u);
+    EXPECT_EQ(stopped.namesWhileStopped[0].rfind(".setup.exe.", 0), 0u)
+        << stopped.namesWhileStopped[0];
+    EXPECT_EQ(stopped.result.exitCode, c.exitCode) << stopped.result.err;
+    EXPECT_NE(stopped.result.err.find(c.message), std::string::npos) << stopped.result.err;
     // The handles of an ended program are closed by Wine's server, which may do it a moment after
     // the process has gone; the file marked for deletion goes then.
-    for (int wait = 0; wait < 500 && !FileNames(out).empty(); ++wait)
+    auto temporaryLeft = [&] {
+        std::vector<std::string> names = FileNames(out);
+        return !names.empty() && names != std::vector<std::string>{"setup.exe"};
+    };
+    for (int wait = 0; wait < 500 && temporaryLeft(); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(FileNames(out).empty());
+    EXPECT_FALSE(temporaryLeft()) << FileNames(out)[0];
+    if (fs::exists(out / "setup.exe")) {
+        CommandResult verify = RunTool({"verify", (out / "setup.exe").string()});
+        EXPECT_EQ(verify.exitCode, 0) << "an output that is there is complete: " << verify.err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowsToolInterrupted, ::testing::ValuesIn(kInterrupts),
