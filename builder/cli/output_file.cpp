@@ -169,8 +169,12 @@ void RemovePendingFileOnInterrupt() {
     sigemptyset(&action.sa_mask);
     for (int signal : kInterrupts)
         sigaddset(&action.sa_mask, signal);
-    for (int signal : kInterrupts)
-        sigaction(signal, &action, nullptr);
+    // A signal ignored from the start (nohup, a background job of a script) stays ignored.
+    for (int signal : kInterrupts) {
+        struct sigaction before = {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            sigaction(signal, &action, nullptr);
+    }
 }
 
 std::optional<PendingFile> PendingFile::CreateNew(const fs::path& path, const fs::path& shownName) {
