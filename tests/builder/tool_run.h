@@ -50,5 +50,8 @@ std::filesystem::path LargeSparseFile(const std::filesystem::path& path);
 // the program drew there.
 CommandResult RunCommandOnTerminal(const std::vector<std::string>& command);
 
+// The Windows name of a path as Wine shows it, under drive Z:.
+std::string WinePath(const std::filesystem::path& path);
+
 // The setup-pack under test with these arguments.
 CommandResult RunTool(const std::vector<std::string>& arguments);
