@@ -37,15 +37,20 @@ endmacro()
 
 # setup_pack_add_setup(<name> OUTPUT <file> INSTALL <target-or-file>
 #                      [LOGO <file>] [SETTINGS <file>] [UNINSTALL <target-or-file>]
-#                      [PACKS <target-or-file>...] [LEVEL <1-9> | STORE] [STUB <file>])
+#                      [PACKS <target-or-file>...] [LEVEL <1-9> | STORE] [STUB <file>]
+#                      [ICON <file>] [FILE_VERSION <a.b.c.d>] [PRODUCT_VERSION <a.b.c.d>]
+#                      [VERSION_STRINGS <key=value>...] [EXECUTION_LEVEL <level>]
+#                      [MANIFEST <file>])
 #
 # Adds the target <name>, built by default, that writes the setup executable OUTPUT (relative to
 # the current binary directory) with setup-pack build, and builds it again whenever an input, a
 # target named as one, or setup-pack itself changes. STUB names another launcher than the one
-# installed with setup-pack.
+# installed with setup-pack; the branding options are setup-pack build's --icon, --file-version,
+# --product-version, --version-string (one for each pair), --execution-level and --manifest.
 function(setup_pack_add_setup name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "STORE"
-        "OUTPUT;INSTALL;LOGO;SETTINGS;UNINSTALL;LEVEL;STUB" "PACKS")
+        "OUTPUT;INSTALL;LOGO;SETTINGS;UNINSTALL;LEVEL;STUB;ICON;FILE_VERSION;PRODUCT_VERSION;EXECUTION_LEVEL;MANIFEST"
+        "PACKS;VERSION_STRINGS")
     if(arg_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "setup_pack_add_setup(${name}): unknown arguments: "
             "${arg_UNPARSED_ARGUMENTS}")
@@ -64,11 +69,21 @@ function(setup_pack_add_setup name)
 
     set(arguments)
     set(depends)
-    foreach(option IN ITEMS STUB LOGO INSTALL SETTINGS UNINSTALL)
+    foreach(option IN ITEMS STUB LOGO INSTALL SETTINGS UNINSTALL ICON MANIFEST)
         if(arg_${option})
             string(TOLOWER "--${option}" flag)
             _setup_pack_add_input(${flag} "${arg_${option}}")
         endif()
+    endforeach()
+    foreach(option IN ITEMS FILE_VERSION PRODUCT_VERSION EXECUTION_LEVEL)
+        if(arg_${option})
+            string(TOLOWER "--${option}" flag)
+            string(REPLACE "_" "-" flag "${flag}")
+            list(APPEND arguments ${flag} "${arg_${option}}")
+        endif()
+    endforeach()
+    foreach(pair IN LISTS arg_VERSION_STRINGS)
+        list(APPEND arguments --version-string "${pair}")
     endforeach()
     foreach(pack IN LISTS arg_PACKS)
         _setup_pack_add_input(--pack "${pack}")

@@ -225,7 +225,9 @@ TEST(ManualPage, DocumentsEveryOptionOfEveryCommand) {
         for (std::sregex_iterator it(help.out.begin(), help.out.end(), option), end; it != end;
              ++it) {
             std::string name = it->str();
-            std::string escaped = "\\-\\-" + name.substr(2);
+            std::string escaped; // as roff writes it: every hyphen a minus sign, "\-"
+            for (char c : name)
+                escaped += c == '-' ? std::string("\\-") : std::string(1, c);
             EXPECT_NE(page.find(escaped), std::string::npos) << command << " " << name;
         }
     }

@@ -30,9 +30,12 @@ grep -q "$tool" "$scratch/example-build/build.ninja" || fail "the example did no
 # The same setup by hand, with the launcher the package installed in its share folder.
 installer="$scratch/example-build/example-installer.exe"
 by_hand="$scratch/by-hand.exe"
+branding=(--file-version 1.0.0.0 --version-string "CompanyName=Example Company"
+          --version-string "ProductName=Example Product")
 "$tool" build --install "$installer" --settings "$scratch/example/settings.ini" \
-    --pack "$scratch/example/readme.txt" --level 9 -o "$by_hand"
+    --pack "$scratch/example/readme.txt" --level 9 "${branding[@]}" -o "$by_hand"
 "$tool" verify "$by_hand"
+"$tool" list "$setup" | grep -q "CompanyName *Example Company" || fail "the setup lacks its branding"
 cmp "$setup" "$by_hand" || fail "setup_pack_add_setup and setup-pack build differ"
 
 # The Windows setup-pack from the zip, under Wine, with the launcher beside it.
@@ -41,7 +44,7 @@ windows_tool=$(echo "$scratch"/setup-pack-*-windows/setup-pack.exe)
 winpath() { echo "Z:${1//\//\\}"; }
 wine "$windows_tool" build --install "$(winpath "$installer")" \
     --settings "$(winpath "$scratch/example/settings.ini")" \
-    --pack "$(winpath "$scratch/example/readme.txt")" --level 9 \
+    --pack "$(winpath "$scratch/example/readme.txt")" --level 9 "${branding[@]}" \
     -o "$(winpath "$scratch/by-windows.exe")"
 cmp "$setup" "$scratch/by-windows.exe" || fail "the Windows setup-pack built other bytes"
 
