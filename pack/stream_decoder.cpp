@@ -4,14 +4,20 @@
 #include "pack/stream_format.h"
 #include "pack/wide_copy.h"
 
-// The bit reader keeps the `count` unread bits of the current word at the top of `bits`, zeros
-// below them. A take of n bits (1 to 31) shifts them out at once; when fewer are left it loads the
-// next word, which is exactly when a reader going bit by bit would need that word, so a truncated
-// stream fails at the same token and leaves the same bytes written. Each take stays within one
-// token, for the same reason.
+// The bit reader keeps the `count` unread bits at the top of `bits`, zeros below them; the
+// register is a machine word, so on a 64-bit machine it holds the next stream word as well. At each
+// token the register takes in the next word when it has room for one, and a take of n bits (1 to
+// 31) shifts them out at once. A take that finds fewer bits loads the next word itself, and fails
+// when there is none: that is exactly where a reader going bit by bit would run out, so a
+// truncated stream fails at the same token and leaves the same bytes written. Each take stays
+// within one token, for the same reason.
 //
 // The macros work on the locals of DecodeStream and jump to its one failure exit; as macros they
 // cost no call, whatever the optimisation level, and keep the reader's state in registers.
+typedef uintptr_t BitRegister;
+#define REGISTER_BITS (8 * sizeof(BitRegister))
+#define WORD_BITS 32u
+
 #define LOAD_WORD(word)                                                                            \
     do {                                                                                           \
         if (streamLength - in < 4)                                                                 \
@@ -20,19 +26,28 @@
         in += 4;                                                                                   \
     } while (0)
 
+#define REFILL()                                                                                   \
+    do {                                                                                           \
+        if (count <= REGISTER_BITS - WORD_BITS && streamLength - in >= 4) {                        \
+            bits |= (BitRegister)ReadLe32(stream + in) << (REGISTER_BITS - WORD_BITS - count);     \
+            in += 4;                                                                               \
+            count += WORD_BITS;                                                                    \
+        }                                                                                          \
+    } while (0)
+
 #define TAKE(value, n)                                                                             \
     do {                                                                                           \
         u32 n_ = (n);                                                                              \
         if (count >= n_) {                                                                         \
-            (value) = bits >> (32 - n_);                                                           \
+            (value) = (u32)(bits >> (REGISTER_BITS - n_));                                         \
             bits <<= n_;                                                                           \
             count -= n_;                                                                           \
         } else {                                                                                   \
             u32 word_, rest_ = n_ - count;                                                         \
             LOAD_WORD(word_);                                                                      \
-            (value) = (bits >> (32 - n_)) | (word_ >> (32 - rest_));                               \
-            bits = word_ << rest_;                                                                 \
-            count = 32 - rest_;                                                                    \
+            (value) = (u32)(bits >> (REGISTER_BITS - n_)) | (word_ >> (WORD_BITS - rest_));        \
+            bits = (BitRegister)word_ << (REGISTER_BITS - WORD_BITS + rest_);                      \
+            count = WORD_BITS - rest_;                                                             \
         }                                                                                          \
     } while (0)
 
@@ -43,10 +58,11 @@
 #define GAMMA_CONTINUE_BITS 0x55555555u
 #define GAMMA_TAIL(value, more)                                                                    \
     do {                                                                                           \
-        u32 ends_ = ~bits & GAMMA_CONTINUE_BITS;                                                   \
+        u32 top_ = (u32)(bits >> (REGISTER_BITS - WORD_BITS));                                     \
+        u32 ends_ = ~top_ & GAMMA_CONTINUE_BITS;                                                   \
         u32 used_ = ends_ != 0 ? (u32)__builtin_clz(ends_) + 1 : 32;                               \
         if ((more) != 0 && used_ <= count && used_ < 32) {                                         \
-            u32 data_ = (bits >> 1) & GAMMA_CONTINUE_BITS;                                         \
+            u32 data_ = (top_ >> 1) & GAMMA_CONTINUE_BITS;                                         \
             data_ = (data_ | (data_ >> 1)) & 0x33333333u;                                          \
             data_ = (data_ | (data_ >> 2)) & 0x0F0F0F0Fu;                                          \
             data_ = (data_ | (data_ >> 4)) & 0x00FF00FFu;                                          \
@@ -136,7 +152,7 @@ u32 DecodeStream(const u8* stream, u32 streamLength, u8* output, u32 capacity) {
     if (stream == 0 || output == 0 || streamLength < STREAM_HEADER_SIZE ||
         ReadLe16(stream) != STREAM_SIGNATURE)
         return 0;
-    u32 bits = 0;
+    BitRegister bits = 0;
     u32 count = 0;
     u32 in = STREAM_HEADER_SIZE;
     u32 out = 0;
@@ -146,11 +162,8 @@ u32 DecodeStream(const u8* stream, u32 streamLength, u8* output, u32 capacity) {
     u32 literalBias = 0;
     for (;;) {
         u32 value, length;
-        if (count == 0) {
-            LOAD_WORD(bits);
-            count = 32;
-        }
-        if ((bits >> 31) != 0) {
+        REFILL();
+        if ((bits >> (REGISTER_BITS - 1)) != 0) {
             if (literalTake == 0)
                 goto fail;
             TAKE(value, literalTake);
