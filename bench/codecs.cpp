@@ -16,6 +16,7 @@ namespace {
 constexpr int kZlibLevel = 9;
 constexpr int kLz4HcLevel = LZ4HC_CLEVEL_MAX;
 constexpr uint32_t kXzPreset = 6;
+constexpr uint32_t kXzExtremePreset = 9;
 
 int OurLevel(Codec codec) {
     return codec == Codec::OursDefault ? encoder::kDefaultLevel : encoder::kMaxLevel;
@@ -48,10 +49,10 @@ std::vector<uint8_t> CompressLz4Hc(std::span<const uint8_t> input) {
     return output;
 }
 
-std::vector<uint8_t> CompressXz(std::span<const uint8_t> input) {
+std::vector<uint8_t> CompressXz(uint32_t preset, std::span<const uint8_t> input) {
     std::vector<uint8_t> output(lzma_stream_buffer_bound(input.size()));
     std::size_t size = 0;
-    if (lzma_easy_buffer_encode(kXzPreset, LZMA_CHECK_CRC64, nullptr, input.data(), input.size(),
+    if (lzma_easy_buffer_encode(preset, LZMA_CHECK_CRC64, nullptr, input.data(), input.size(),
                                 output.data(), &size, output.size()) != LZMA_OK)
         throw std::runtime_error("lzma_easy_buffer_encode failed");
     output.resize(size);
@@ -101,6 +102,8 @@ std::string CodecName(Codec codec) {
         return "lz4hc-" + std::to_string(kLz4HcLevel);
     case Codec::Xz:
         return "xz-" + std::to_string(kXzPreset);
+    case Codec::XzExtreme:
+        return "xz-" + std::to_string(kXzExtremePreset) + "e";
     }
     throw std::logic_error("unknown codec");
 }
@@ -115,7 +118,9 @@ std::vector<uint8_t> Compress(Codec codec, std::span<const uint8_t> input) {
     case Codec::Lz4Hc:
         return CompressLz4Hc(input);
     case Codec::Xz:
-        return CompressXz(input);
+        return CompressXz(kXzPreset, input);
+    case Codec::XzExtreme:
+        return CompressXz(kXzExtremePreset | LZMA_PRESET_EXTREME, input);
     }
     throw std::logic_error("unknown codec");
 }
@@ -131,6 +136,7 @@ std::size_t Decompress(Codec codec, std::span<const uint8_t> compressed,
     case Codec::Lz4Hc:
         return DecompressLz4(compressed, output);
     case Codec::Xz:
+    case Codec::XzExtreme:
         return DecompressXz(compressed, output);
     }
     throw std::logic_error("unknown codec");
