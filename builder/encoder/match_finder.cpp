@@ -1,52 +1,14 @@
 #include "builder/encoder/match_finder.h"
 
-#include <algorithm>
-#include <bit>
-#include <cstring>
+#include "builder/encoder/byte_match.h"
 
 namespace encoder {
 
 namespace {
 
-constexpr uint32_t kNone = UINT32_MAX; // no position: inputs hold fewer than 2^32 - 1 positions
-constexpr uint32_t kPrefix4Bytes = 4;
+constexpr uint32_t kNone = kNoPosition;
 constexpr uint32_t kPrefix8Bytes = 8;
-constexpr uint32_t kTripleBytes = 3;
-constexpr uint32_t kPairBytes = 2;
-constexpr uint32_t kPairCount = 1u << 16;
-constexpr uint32_t kTripleHashBits = 16;
-// The chain heads grow with the input so that small inputs stay cheap and large ones keep chains
-// short where the data does not repeat.
-constexpr uint32_t kMinHashBits = 10;
-constexpr uint32_t kMaxHashBits = 22;
-constexpr uint32_t kHashMultiplier = 2654435761u;
 constexpr uint64_t kWideHashMultiplier = 0x9E3779B97F4A7C15u;
-// Match lengths count equal bytes from the lowest address, i.e. the low-order end of a loaded word.
-static_assert(std::endian::native == std::endian::little);
-
-template <typename Word> Word Load(const uint8_t* p) {
-    Word word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
-uint32_t HashBitsFor(std::size_t size) {
-    auto bits = static_cast<uint32_t>(std::bit_width(size));
-    return std::clamp(bits, kMinHashBits, kMaxHashBits);
-}
-
-uint32_t EqualBytes(const uint8_t* here, const uint8_t* there, uint32_t limit) {
-    uint32_t length = 0;
-    while (length + sizeof(uint64_t) <= limit) {
-        uint64_t difference = Load<uint64_t>(here + length) ^ Load<uint64_t>(there + length);
-        if (difference != 0)
-            return length + static_cast<uint32_t>(std::countr_zero(difference) / 8);
-        length += sizeof(uint64_t);
-    }
-    while (length < limit && here[length] == there[length])
-        ++length;
-    return length;
-}
 
 void Link(std::vector<uint32_t>& previous, uint32_t& head, uint32_t pos) {
     previous[pos] = head;
@@ -67,7 +29,7 @@ MatchFinder::MatchFinder(std::span<const uint8_t> input, ChainDepths depths)
 }
 
 uint32_t MatchFinder::Prefix4Hash(uint32_t pos) const {
-    return (Load<uint32_t>(&input_[pos]) * kHashMultiplier) >> (32 - hashBits_);
+    return encoder::Prefix4Hash(&input_[pos], hashBits_);
 }
 
 uint32_t MatchFinder::Prefix8Hash(uint32_t pos) const {
@@ -76,8 +38,7 @@ uint32_t MatchFinder::Prefix8Hash(uint32_t pos) const {
 }
 
 uint32_t MatchFinder::TripleHash(uint32_t pos) const {
-    uint32_t prefix = input_[pos] | (input_[pos + 1] << 8) | (input_[pos + 2] << 16);
-    return (prefix * kHashMultiplier) >> (32 - kTripleHashBits);
+    return encoder::TripleHash(&input_[pos]);
 }
 
 void MatchFinder::AddUpTo(uint32_t pos) {
@@ -86,7 +47,7 @@ void MatchFinder::AddUpTo(uint32_t pos) {
     for (; added_ < pos; ++added_) {
         uint32_t left = size - added_;
         if (left >= kPairBytes)
-            pairLast_[input_[added_] | (input_[added_ + 1] << 8)] = added_;
+            pairLast_[PairIndex(&input_[added_])] = added_;
         if (left >= kTripleBytes)
             tripleLast_[TripleHash(added_)] = added_;
         if (left >= kPrefix4Bytes)
@@ -152,7 +113,7 @@ void MatchFinder::WalkPrefix8(Walk& walk, uint32_t reached) {
 uint32_t MatchFinder::NearestPairDistance(uint32_t pos) const {
     if (input_.size() - pos < kPairBytes)
         return 0;
-    uint32_t last = pairLast_[input_[pos] | (input_[pos + 1] << 8)];
+    uint32_t last = pairLast_[PairIndex(&input_[pos])];
     return last == kNone ? 0 : pos - last;
 }
 

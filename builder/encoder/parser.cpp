@@ -23,8 +23,10 @@ struct Candidate {
 
 class Parser {
   public:
-    Parser(std::span<const uint8_t> input, const LevelSettings& settings, const CostModel& model)
-        : input_(input), size_(static_cast<uint32_t>(input.size())), settings_(settings),
+    Parser(std::span<const uint8_t> input, uint32_t begin, const LevelSettings& settings,
+           const CostModel& model)
+        : input_(input), size_(static_cast<uint32_t>(input.size())), begin_(begin),
+          lastOffset_(begin == 0 ? STREAM_INITIAL_LAST_OFFSET : 0), settings_(settings),
           model_(model), literalBits_(LiteralCodeBits(model.literalWidth)),
           finder_(input, settings.chainDepths) {}
 
@@ -40,17 +42,18 @@ class Parser {
 
     std::span<const uint8_t> input_;
     uint32_t size_;
+    uint32_t begin_;
+    uint32_t lastOffset_; // 0: none known, so no repeat match
     LevelSettings settings_;
     CostModel model_;
     uint32_t literalBits_;
     MatchFinder finder_;
-    uint32_t lastOffset_ = STREAM_INITIAL_LAST_OFFSET;
 };
 
 SpanList Parser::Run(const ParseProgress& progress) {
     SpanList spans;
-    uint32_t pos = 0;
-    uint32_t nextReport = kProgressInterval;
+    uint32_t pos = begin_;
+    uint32_t nextReport = begin_ + kProgressInterval;
     uint32_t singlesInRow = 0;
     while (pos < size_) {
         Candidate best = ChooseCopy(pos, spans);
@@ -67,7 +70,7 @@ SpanList Parser::Run(const ParseProgress& progress) {
             singlesInRow = 0;
         }
         if (pos >= nextReport && progress) {
-            progress(pos);
+            progress(pos - begin_);
             nextReport = pos + kProgressInterval;
         }
     }
@@ -97,7 +100,7 @@ Candidate Parser::FindBest(uint32_t pos) {
     Candidate best;
     if (size_ - pos < kMinGammaValue)
         return best;
-    if (lastOffset_ <= pos) {
+    if (lastOffset_ != 0 && lastOffset_ <= pos) {
         uint32_t length = finder_.MatchLength(pos, lastOffset_);
         Offer(best, length, lastOffset_);
         if (length >= settings_.niceLength)
@@ -136,9 +139,9 @@ int64_t Parser::SingleGain(uint32_t pos) const {
 
 } // namespace
 
-SpanList ParseInput(std::span<const uint8_t> input, const LevelSettings& settings,
+SpanList ParseInput(std::span<const uint8_t> window, uint32_t begin, const LevelSettings& settings,
                     const CostModel& model, const ParseProgress& progress, SearchWork* work) {
-    Parser parser(input, settings, model);
+    Parser parser(window, begin, settings, model);
     SpanList spans = parser.Run(progress);
     if (work)
         *work = parser.Work();

@@ -22,7 +22,7 @@ constexpr std::size_t kInputSize = 1 << 20;
 
 encoder::SearchWork SearchWorkOf(const Bytes& input, int level) {
     encoder::SearchWork work;
-    encoder::ParseInput(input, encoder::SettingsForLevel(level),
+    encoder::ParseInput(input, 0, encoder::SettingsForLevel(level),
                         {encoder::kWideLiteralBits, STREAM_INITIAL_INDEX_BITS}, {}, &work);
     return work;
 }

@@ -1,0 +1,116 @@
+#include "builder/encoder/binary_tree.h"
+
+#include <algorithm>
+
+#include "builder/encoder/byte_match.h"
+
+namespace encoder {
+
+namespace {
+constexpr uint32_t kSmaller = 0; // child slots of a node: earlier suffixes ordered below it
+constexpr uint32_t kLarger = 1;  // and above it
+} // namespace
+
+BinaryTree::BinaryTree(std::span<const uint8_t> window, uint32_t depth, uint32_t niceLength)
+    : window_(window), depth_(depth), niceLength_(niceLength),
+      hashBits_(HashBitsFor(window.size())), head_(std::size_t{1} << hashBits_, kNoPosition),
+      children_(2 * window.size(), kNoPosition), pairLast_(kPairCount, kNoPosition),
+      tripleLast_(std::size_t{1} << kTripleHashBits, kNoPosition) {}
+
+std::span<const Match> BinaryTree::FindAndInsert() {
+    matches_.clear();
+    Visit(true);
+    return matches_;
+}
+
+void BinaryTree::Insert() {
+    Visit(false);
+}
+
+uint32_t BinaryTree::MatchLength(uint32_t pos, uint32_t distance) {
+    const uint8_t* here = &window_[pos];
+    uint32_t length =
+        EqualBytes(here, here - distance, static_cast<uint32_t>(window_.size()) - pos);
+    work_.matchedBytes += length;
+    return length;
+}
+
+// The short tables come first: a pair or triple found there is nearer than any tree match of the
+// same length, since the tree only holds matches of four bytes and more.
+void BinaryTree::Visit(bool collect) {
+    auto limit = static_cast<uint32_t>(window_.size()) - pos_;
+    const uint8_t* here = &window_[pos_];
+    if (collect && limit >= kPairBytes) {
+        for (uint32_t last : {pairLast_[PairIndex(here)],
+                              limit >= kTripleBytes ? tripleLast_[TripleHash(here)] : kNoPosition})
+            if (last != kNoPosition)
+                Offer(pos_ - last, MatchLength(pos_, pos_ - last));
+    }
+    UpdateShortTables();
+    if (limit >= kPrefix4Bytes)
+        Descend(limit, collect);
+    ++pos_;
+}
+
+void BinaryTree::UpdateShortTables() {
+    auto limit = static_cast<uint32_t>(window_.size()) - pos_;
+    if (limit >= kPairBytes)
+        pairLast_[PairIndex(&window_[pos_])] = pos_;
+    if (limit >= kTripleBytes)
+        tripleLast_[TripleHash(&window_[pos_])] = pos_;
+}
+
+// The new position becomes the root of its hash's tree. The walk down the old tree splits it in
+// two: the suffixes ordered below the new one hang from its smaller slot, the others from its
+// larger slot. Both sides keep how many leading bytes they are known to share with the new
+// suffix, so each comparison starts past them.
+void BinaryTree::Descend(uint32_t limit, bool collect) {
+    const uint8_t* here = &window_[pos_];
+    uint32_t& root = head_[Prefix4Hash(here, hashBits_)];
+    uint32_t candidate = root;
+    root = pos_;
+    uint32_t* smallerSlot = &children_[2 * pos_ + kSmaller];
+    uint32_t* largerSlot = &children_[2 * pos_ + kLarger];
+    uint32_t smallerShared = 0;
+    uint32_t largerShared = 0;
+    uint32_t cap = std::min(limit, niceLength_);
+    for (uint32_t step = 0; step < depth_ && candidate != kNoPosition; ++step) {
+        ++work_.chainSteps;
+        const uint8_t* there = &window_[candidate];
+        uint32_t known = std::min(smallerShared, largerShared);
+        uint32_t length = known + EqualBytes(here + known, there + known, cap - known);
+        work_.matchedBytes += length - known;
+        if (collect)
+            Offer(pos_ - candidate, length >= cap ? MatchLength(pos_, pos_ - candidate) : length);
+        if (length >= cap) {
+            // As far as the tree looks the two suffixes are the same, so the new one takes the
+            // old one's place.
+            *smallerSlot = children_[2 * candidate + kSmaller];
+            *largerSlot = children_[2 * candidate + kLarger];
+            return;
+        }
+        // The candidate goes to the side its suffix orders on, and the walk goes on into its
+        // subtree that faces the new suffix.
+        if (there[length] < here[length]) {
+            *smallerSlot = candidate;
+            smallerSlot = &children_[2 * candidate + kLarger];
+            smallerShared = length;
+            candidate = *smallerSlot;
+        } else {
+            *largerSlot = candidate;
+            largerSlot = &children_[2 * candidate + kSmaller];
+            largerShared = length;
+            candidate = *largerSlot;
+        }
+    }
+    *smallerSlot = kNoPosition;
+    *largerSlot = kNoPosition;
+}
+
+void BinaryTree::Offer(uint32_t distance, uint32_t length) {
+    if (length < kPairBytes || (!matches_.empty() && length <= matches_.back().length))
+        return;
+    matches_.push_back({distance, length});
+}
+
+} // namespace encoder

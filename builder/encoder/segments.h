@@ -1,0 +1,39 @@
+#pragma once
+// Large inputs are parsed in segments on several threads. Each segment is parsed on its own, with
+// a stretch of the input before it as history to find matches in, and the parses are joined in
+// order. Where the segments lie depends on the input's size alone, so the joined parse is the
+// same for any number of threads.
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "builder/encoder/parser.h"
+#include "builder/encoder/span.h"
+
+namespace encoder {
+
+// Bytes parsed per segment, and the most history a segment's matches reach back into. Together
+// they bound each thread's working memory, whatever the input's size.
+inline constexpr uint32_t kSegmentBytes = 1u << 20;
+inline constexpr uint32_t kHistoryBytes = 1u << 20;
+
+struct Segment {
+    uint32_t windowBegin; // start of the history
+    uint32_t begin;
+    uint32_t end;
+};
+
+std::vector<Segment> SplitIntoSegments(uint32_t size);
+
+// Parses window from begin to its end (see ParseInput); reports progress in bytes from begin.
+using SegmentParser = std::function<SpanList(std::span<const uint8_t> window, uint32_t begin,
+                                             const ParseProgress& progress)>;
+
+// The parses of every segment, joined. Progress reaches the calling thread only, with the bytes
+// parsed in all segments. threads 0 takes one per core. An exception from a parse or from
+// progress ends the others early and reaches the caller.
+SpanList ParseSegments(std::span<const uint8_t> input, const SegmentParser& parse, unsigned threads,
+                       const ParseProgress& progress);
+
+} // namespace encoder
