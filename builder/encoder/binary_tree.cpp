@@ -27,10 +27,10 @@ void BinaryTree::Insert() {
     Visit(false);
 }
 
-uint32_t BinaryTree::MatchLength(uint32_t pos, uint32_t distance) {
+uint32_t BinaryTree::MatchLength(uint32_t pos, uint32_t distance, uint32_t cap) {
     const uint8_t* here = &window_[pos];
-    uint32_t length =
-        EqualBytes(here, here - distance, static_cast<uint32_t>(window_.size()) - pos);
+    uint32_t length = EqualBytes(here, here - distance,
+                                 std::min(cap, static_cast<uint32_t>(window_.size()) - pos));
     work_.matchedBytes += length;
     return length;
 }

@@ -24,8 +24,9 @@ class BinaryTree {
     void Insert();
 
     uint32_t Position() const { return pos_; }
-    // Number of bytes at pos equal to those distance (1..pos) bytes before, up to the window's end.
-    uint32_t MatchLength(uint32_t pos, uint32_t distance);
+    // Number of bytes at pos equal to those distance (1..pos) bytes before, up to the window's end
+    // or cap.
+    uint32_t MatchLength(uint32_t pos, uint32_t distance, uint32_t cap = UINT32_MAX);
     const SearchWork& Work() const { return work_; }
 
   private:

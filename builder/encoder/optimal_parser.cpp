@@ -67,7 +67,7 @@ class OptimalParser {
     End SearchChunk(uint32_t pos, uint32_t lastOffset, LongCopy& longCopy);
     void Step(uint32_t from, uint32_t path, uint32_t length, uint32_t distance, uint32_t bits);
     void OfferCopies(uint32_t cur, uint32_t path, uint32_t from, uint32_t to, uint32_t distance);
-    uint32_t RepeatLength(uint32_t at, const Arrival& arrival);
+    uint32_t RepeatLength(uint32_t at, const Arrival& arrival, uint32_t cap = UINT32_MAX);
     uint32_t SingleBits(uint32_t pos) const;
     void AppendPath(End end, SpanList& spans);
 
@@ -139,9 +139,10 @@ OptimalParser::End OptimalParser::SearchChunk(uint32_t pos, uint32_t lastOffset,
             if (arrival.bits == kUnreached)
                 continue;
             Step(cur, path, 1, 0, singleBits);
-            uint32_t length = path == best ? repeatLength : RepeatLength(at, arrival);
-            OfferCopies(cur, path, kMinGammaValue, std::min(length, settings_.niceLength - 1),
-                        arrival.lastOffset);
+            // Only the cheapest path's copy may be long; the others are priced up to it.
+            uint32_t length =
+                path == best ? repeatLength : RepeatLength(at, arrival, settings_.niceLength - 1);
+            OfferCopies(cur, path, kMinGammaValue, length, arrival.lastOffset);
         }
         uint32_t covered = kMinGammaValue - 1;
         for (const Match& match : matches) {
@@ -152,9 +153,9 @@ OptimalParser::End OptimalParser::SearchChunk(uint32_t pos, uint32_t lastOffset,
     return {cur, CheapestPath(arrivals_[cur])};
 }
 
-uint32_t OptimalParser::RepeatLength(uint32_t at, const Arrival& arrival) {
+uint32_t OptimalParser::RepeatLength(uint32_t at, const Arrival& arrival, uint32_t cap) {
     uint32_t distance = arrival.lastOffset;
-    return distance != 0 && distance <= at ? tree_.MatchLength(at, distance) : 0;
+    return distance != 0 && distance <= at ? tree_.MatchLength(at, distance, cap) : 0;
 }
 
 // Keeps the new path if it is cheaper than one leaving the same last offset, or else than the

@@ -13,10 +13,11 @@
 
 namespace encoder {
 
-// Bytes parsed per segment, and the most history a segment's matches reach back into. Together
-// they bound each thread's working memory, whatever the input's size.
-inline constexpr uint32_t kSegmentBytes = 1u << 20;
-inline constexpr uint32_t kHistoryBytes = 1u << 20;
+// Bytes parsed per segment, and the most history a segment's matches reach back into. A payload of
+// many similar executables repeats itself across megabytes, so the history is long; each thread's
+// working memory is bounded by the window of history and segment, whatever the input's size.
+inline constexpr uint32_t kSegmentBytes = 2u << 20;
+inline constexpr uint32_t kHistoryBytes = 16u << 20;
 
 struct Segment {
     uint32_t windowBegin; // start of the history
