@@ -8,6 +8,7 @@
 
 #include "builder/encoder/packed_block.h"
 #include "pack/format.h"
+#include "tests/encoder/round_trip.h"
 #include "tests/encoder/sample_inputs.h"
 
 namespace encoder_test {
@@ -55,9 +56,9 @@ TEST(CompressionRatioTest, TopLevelIsSmallerThanTheLevelBelow) {
     for (const auto& [name, content] : inputs) {
         if (!content)
             continue;
-        std::size_t top = encoder::EncodeStream(*content, {.level = encoder::kMaxLevel}).size();
+        std::size_t top = encoder::EncodeStream(*content, OptionsFor(encoder::kMaxLevel)).size();
         std::size_t below =
-            encoder::EncodeStream(*content, {.level = encoder::kMaxLevel - 1}).size();
+            encoder::EncodeStream(*content, OptionsFor(encoder::kMaxLevel - 1)).size();
         std::printf("%s: level %d %zu, level %d %zu bytes\n", name.c_str(), encoder::kMaxLevel, top,
                     encoder::kMaxLevel - 1, below);
         EXPECT_LT(top, below) << name;

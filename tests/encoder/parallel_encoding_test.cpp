@@ -20,9 +20,9 @@ TEST(ParallelEncodingTest, StreamIsTheSameForEveryThreadCount) {
     const Bytes& input = ThreeSegmentInput();
     for (int level : {encoder::kMinLevel, encoder::kDefaultLevel, encoder::kMaxLevel}) {
         SCOPED_TRACE("level " + std::to_string(level));
-        std::vector<uint8_t> single = encoder::EncodeStream(input, {.level = level, .threads = 1});
+        std::vector<uint8_t> single = encoder::EncodeStream(input, OptionsFor(level, 1));
         for (unsigned threads : {2u, 3u, 16u})
-            EXPECT_EQ(encoder::EncodeStream(input, {.level = level, .threads = threads}), single)
+            EXPECT_EQ(encoder::EncodeStream(input, OptionsFor(level, threads)), single)
                 << threads << " threads";
     }
 }
@@ -32,7 +32,7 @@ TEST(ParallelEncodingTest, SegmentedStreamsDecodeToInput) {
 }
 
 TEST(ParallelEncodingTest, AnExceptionFromProgressEndsTheEncoding) {
-    encoder::EncoderOptions options{.threads = 3};
+    encoder::EncoderOptions options = OptionsFor(encoder::kDefaultLevel, 3);
     options.progress = [](uint64_t, uint64_t) { throw std::runtime_error("cancelled"); };
     EXPECT_THROW(encoder::EncodeStream(ThreeSegmentInput(), options), std::runtime_error);
 }

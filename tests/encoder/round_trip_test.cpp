@@ -64,7 +64,7 @@ TEST(RoundTripTest, ProgressRisesToTheInputSizeOnTheCallingThread) {
         Bytes input = MakeInput(Shape::Text, size);
         std::vector<uint64_t> reported;
         std::thread::id caller = std::this_thread::get_id();
-        encoder::EncoderOptions options{.threads = 3};
+        encoder::EncoderOptions options = OptionsFor(encoder::kDefaultLevel, 3);
         options.progress = [&](uint64_t done, uint64_t total) {
             EXPECT_EQ(std::this_thread::get_id(), caller);
             EXPECT_EQ(total, input.size());
