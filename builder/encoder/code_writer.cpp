@@ -14,8 +14,8 @@ class CodeWriter {
                TokenStats& stats)
         : bits_(bits), input_(input), plan_(plan), stats_(stats) {}
 
-    void LiteralWidth(); // the first code of every stream
-    void IndexBits();    // written only when the count differs from the initial one
+    void LiteralWidth(const LiteralSetting& setting); // the first code of every stream
+    void IndexBits(); // written only when the count differs from the initial one
     void Singles(uint32_t pos, uint32_t length);
     void Copy(uint32_t length, uint32_t distance);
     void Raw(uint32_t pos, uint32_t length);
@@ -23,25 +23,40 @@ class CodeWriter {
 
   private:
     void Count(TokenKind kind) { ++stats_.counts[static_cast<std::size_t>(kind)]; }
+    void Literal(uint8_t value);
 
     BitWriter& bits_;
     std::span<const uint8_t> input_;
-    StreamPlan plan_;
+    const StreamPlan& plan_;
     TokenStats& stats_;
     uint32_t lastOffset_ = STREAM_INITIAL_LAST_OFFSET;
+    LiteralSetting literal_{};
+    uint64_t literalsWritten_ = 0;
+    std::size_t nextSwitch_ = 0; // in plan_.literals
 };
 
-void CodeWriter::LiteralWidth() {
-    bool wide = plan_.literalWidth == kWideLiteralBits;
+void CodeWriter::LiteralWidth(const LiteralSetting& setting) {
+    bool wide = setting.width == kWideLiteralBits;
     bits_.Put(kNibblePrefix, kNibblePrefixBits);
     bits_.Put(0, STREAM_NIBBLE_BITS);
     bits_.Put(0, 1); // not a raw run
     bits_.Put(wide ? 1 : 0, 1);
     if (!wide)
-        bits_.Put(plan_.literalBase, STREAM_LITERAL_BASE_BITS);
+        bits_.Put(setting.base, STREAM_LITERAL_BASE_BITS);
     Count(TokenKind::LiteralWidth);
-    stats_.literalWidth = plan_.literalWidth;
-    stats_.literalBase = plan_.literalBase;
+    literal_ = setting;
+    ++nextSwitch_;
+}
+
+// A literal-width code goes before the literal that its switch names.
+void CodeWriter::Literal(uint8_t value) {
+    if (nextSwitch_ < plan_.literals.size() &&
+        plan_.literals[nextSwitch_].literal == literalsWritten_)
+        LiteralWidth(plan_.literals[nextSwitch_].setting);
+    bits_.Put(kLiteralPrefix, kLiteralPrefixBits);
+    bits_.Put(static_cast<uint8_t>(value - literal_.base), literal_.width);
+    Count(TokenKind::Literal);
+    ++literalsWritten_;
 }
 
 void CodeWriter::IndexBits() {
@@ -70,9 +85,7 @@ void CodeWriter::Singles(uint32_t pos, uint32_t length) {
             Count(TokenKind::NearCopy);
             break;
         case SingleCode::Literal:
-            bits_.Put(kLiteralPrefix, kLiteralPrefixBits);
-            bits_.Put(static_cast<uint8_t>(input_[pos] - plan_.literalBase), plan_.literalWidth);
-            Count(TokenKind::Literal);
+            Literal(input_[pos]);
             break;
         }
     }
@@ -131,7 +144,9 @@ void CodeWriter::End() {
 void WriteCodes(BitWriter& bits, std::span<const uint8_t> input, const SpanList& spans,
                 const StreamPlan& plan, TokenStats& stats) {
     CodeWriter writer(bits, input, plan, stats);
-    writer.LiteralWidth();
+    writer.LiteralWidth(plan.literals.front().setting);
+    stats.literalWidth = plan.literals.front().setting.width;
+    stats.literalBase = plan.literals.front().setting.base;
     writer.IndexBits();
     uint32_t pos = 0;
     for (const Span& span : spans) {

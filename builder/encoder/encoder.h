@@ -49,7 +49,7 @@ inline constexpr std::size_t kTokenKindCount = static_cast<std::size_t>(TokenKin
 struct TokenStats {
     std::array<uint64_t, kTokenKindCount> counts{};
     uint64_t rawBytes = 0;
-    uint32_t literalWidth = 0; // 7 or 8
+    uint32_t literalWidth = 0; // 7 or 8, as the first literal-width code sets it
     uint32_t literalBase = 0;
     uint32_t indexBits = 0;
 

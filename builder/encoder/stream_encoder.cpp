@@ -24,9 +24,13 @@ struct Encoding {
     StreamPlan plan;
 };
 
-// The model a parse prices its codes with. The settings are chosen again for the final spans.
+// The model a parse prices its codes with. The settings are chosen again for the final spans. Where
+// the literal width changes within the stream, the parse prices 8-bit literals, so that no byte
+// looks unwritable.
 CostModel ModelOf(const StreamPlan& plan) {
-    return {plan.literalWidth, plan.indexBits, plan.literalBase};
+    LiteralSetting literals = plan.literals.size() == 1 ? plan.literals.front().setting
+                                                        : LiteralSetting{kWideLiteralBits, 0};
+    return {literals.width, plan.indexBits, literals.base};
 }
 
 SpanList ParseWith(std::span<const uint8_t> input, const LevelSettings& settings,

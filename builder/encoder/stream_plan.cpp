@@ -11,15 +11,8 @@ namespace {
 
 constexpr uint32_t kByteValues = 256;
 
-struct LiteralRange {
-    uint32_t width;
-    uint8_t base;
-};
-
-// The shortest circular range of byte values holding every literal starts after the widest gap
-// between the values present.
-LiteralRange ChooseLiteralRange(const std::array<bool, kByteValues>& present, uint64_t literals) {
-    LiteralRange wide{kWideLiteralBits, 0};
+LiteralSetting ChooseLiteralRange(const std::array<bool, kByteValues>& present, uint64_t literals) {
+    LiteralSetting wide{kWideLiteralBits, 0};
     if (literals * (kWideLiteralBits - kNarrowLiteralBits) <= STREAM_LITERAL_BASE_BITS)
         return wide;
     uint32_t first = 0;
@@ -46,9 +39,11 @@ LiteralRange ChooseLiteralRange(const std::array<bool, kByteValues>& present, ui
     return {kNarrowLiteralBits, static_cast<uint8_t>(afterGap)};
 }
 
-LiteralRange ChooseLiteralWidth(std::span<const uint8_t> input, const SpanList& spans) {
+// The setting that suits every literal of the stream is the one the schedule prefers.
+std::vector<LiteralSwitch> ChooseLiteralWidths(std::span<const uint8_t> input,
+                                               const SpanList& spans) {
     std::array<bool, kByteValues> present{};
-    uint64_t literals = 0;
+    std::vector<uint8_t> literals;
     uint32_t pos = 0;
     for (const Span& span : spans) {
         if (span.kind != SpanKind::Singles) {
@@ -58,11 +53,11 @@ LiteralRange ChooseLiteralWidth(std::span<const uint8_t> input, const SpanList& 
         for (uint32_t end = pos + span.length; pos < end; ++pos) {
             if (ChooseSingleCode(input, pos) == SingleCode::Literal) {
                 present[input[pos]] = true;
-                ++literals;
+                literals.push_back(input[pos]);
             }
         }
     }
-    return ChooseLiteralRange(present, literals);
+    return ScheduleLiterals(literals, ChooseLiteralRange(present, literals.size()));
 }
 
 // Distances of the copies that only a new-offset match can write.
@@ -119,8 +114,7 @@ SpanList ResolveCopies(const SpanList& spans) {
 }
 
 StreamPlan ChoosePlan(std::span<const uint8_t> input, const SpanList& spans) {
-    LiteralRange literals = ChooseLiteralWidth(input, spans);
-    return {literals.width, literals.base, ChooseIndexBits(spans)};
+    return {ChooseLiteralWidths(input, spans), ChooseIndexBits(spans)};
 }
 
 uint32_t IndexCodeBits(uint32_t indexBits) {
