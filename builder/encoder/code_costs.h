@@ -68,6 +68,13 @@ struct CopyCoding {
 CopyCoding ChooseCopyCoding(uint32_t length, uint32_t distance, uint32_t lastOffset,
                             uint32_t indexBits);
 
+// Whether only a new-offset match can write the copy: it repeats no last offset and is too far or
+// too long for a short match. These are the copies whose cost the index-bit count decides.
+inline bool OnlyNewOffsetWrites(uint32_t length, uint32_t distance, uint32_t lastOffset) {
+    bool shortFits = distance <= STREAM_SHORT_MAX_DISTANCE && length <= STREAM_SHORT_MAX_LENGTH;
+    return distance != lastOffset && !shortFits;
+}
+
 // Bits of the offset part of a new-offset match: its gamma value and its low bits.
 inline uint32_t OffsetBits(uint32_t distance, uint32_t indexBits) {
     return GammaBits((distance >> indexBits) + STREAM_OFFSET_GAMMA_BASE) + indexBits;

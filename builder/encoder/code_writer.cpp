@@ -15,7 +15,7 @@ class CodeWriter {
         : bits_(bits), input_(input), plan_(plan), stats_(stats) {}
 
     void LiteralWidth(const LiteralSetting& setting); // the first code of every stream
-    void IndexBits(); // written only when the count differs from the initial one
+    void IndexBits(uint32_t indexBits); // at the start only when not the initial count
     void Singles(uint32_t pos, uint32_t length);
     void Copy(uint32_t length, uint32_t distance);
     void Raw(uint32_t pos, uint32_t length);
@@ -33,6 +33,9 @@ class CodeWriter {
     LiteralSetting literal_{};
     uint64_t literalsWritten_ = 0;
     std::size_t nextSwitch_ = 0; // in plan_.literals
+    uint32_t indexBits_ = STREAM_INITIAL_INDEX_BITS;
+    uint64_t newOffsetCopies_ = 0;
+    std::size_t nextIndexSwitch_ = 0; // in plan_.offsets
 };
 
 void CodeWriter::LiteralWidth(const LiteralSetting& setting) {
@@ -59,16 +62,14 @@ void CodeWriter::Literal(uint8_t value) {
     ++literalsWritten_;
 }
 
-void CodeWriter::IndexBits() {
-    stats_.indexBits = plan_.indexBits;
-    if (plan_.indexBits == STREAM_INITIAL_INDEX_BITS)
-        return;
-    uint32_t valueBits = IndexCodeBits(plan_.indexBits) - kShortMatchBits;
+void CodeWriter::IndexBits(uint32_t indexBits) {
+    uint32_t valueBits = IndexCodeBits(indexBits) - kShortMatchBits;
     bits_.Put(kShortPrefix, kShortPrefixBits);
     bits_.Put(0, STREAM_SHORT_DISTANCE_BITS);
     bits_.Put(valueBits - STREAM_INDEX_CODE_WIDTH_BASE, STREAM_SHORT_LENGTH_BITS);
-    bits_.Put(plan_.indexBits, valueBits);
+    bits_.Put(indexBits, valueBits);
     Count(TokenKind::IndexBits);
+    indexBits_ = indexBits;
 }
 
 void CodeWriter::Singles(uint32_t pos, uint32_t length) {
@@ -91,8 +92,18 @@ void CodeWriter::Singles(uint32_t pos, uint32_t length) {
     }
 }
 
+// An index-bit code goes before the new-offset match that its switch names.
 void CodeWriter::Copy(uint32_t length, uint32_t distance) {
-    CopyCoding coding = ChooseCopyCoding(length, distance, lastOffset_, plan_.indexBits);
+    if (OnlyNewOffsetWrites(length, distance, lastOffset_)) {
+        if (nextIndexSwitch_ < plan_.offsets.size() &&
+            plan_.offsets[nextIndexSwitch_].match == newOffsetCopies_) {
+            uint32_t indexBits = plan_.offsets[nextIndexSwitch_++].indexBits;
+            if (indexBits != indexBits_)
+                IndexBits(indexBits);
+        }
+        ++newOffsetCopies_;
+    }
+    CopyCoding coding = ChooseCopyCoding(length, distance, lastOffset_, indexBits_);
     switch (coding.code) {
     case CopyCode::Repeat:
         bits_.Put(kMatchPrefix, kMatchPrefixBits);
@@ -108,8 +119,8 @@ void CodeWriter::Copy(uint32_t length, uint32_t distance) {
         break;
     case CopyCode::NewOffset:
         bits_.Put(kMatchPrefix, kMatchPrefixBits);
-        bits_.PutGamma((distance >> plan_.indexBits) + STREAM_OFFSET_GAMMA_BASE);
-        bits_.Put(distance, plan_.indexBits);
+        bits_.PutGamma((distance >> indexBits_) + STREAM_OFFSET_GAMMA_BASE);
+        bits_.Put(distance, indexBits_);
         bits_.PutGamma(length - LengthBonus(distance));
         Count(TokenKind::NewOffsetMatch);
         break;
@@ -147,7 +158,7 @@ void WriteCodes(BitWriter& bits, std::span<const uint8_t> input, const SpanList&
     writer.LiteralWidth(plan.literals.front().setting);
     stats.literalWidth = plan.literals.front().setting.width;
     stats.literalBase = plan.literals.front().setting.base;
-    writer.IndexBits();
+    stats.indexBits = plan.offsets.front().indexBits;
     uint32_t pos = 0;
     for (const Span& span : spans) {
         switch (span.kind) {

@@ -1,15 +1,19 @@
 #include "builder/encoder/stream_plan.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
 #include "builder/encoder/code_costs.h"
+#include "builder/encoder/schedule.h"
 
 namespace encoder {
 
 namespace {
 
 constexpr uint32_t kByteValues = 256;
+// New-offset matches per block of the index-bit schedule.
+constexpr std::size_t kBlockMatches = 16;
 
 LiteralSetting ChooseLiteralRange(const std::array<bool, kByteValues>& present, uint64_t literals) {
     LiteralSetting wide{kWideLiteralBits, 0};
@@ -67,17 +71,14 @@ std::vector<uint32_t> NewOffsetDistances(const SpanList& spans) {
     for (const Span& span : spans) {
         if (span.kind != SpanKind::Copy)
             continue;
-        bool shortFits =
-            span.distance <= STREAM_SHORT_MAX_DISTANCE && span.length <= STREAM_SHORT_MAX_LENGTH;
-        if (span.distance != lastOffset && !shortFits)
+        if (OnlyNewOffsetWrites(span.length, span.distance, lastOffset))
             distances.push_back(span.distance);
         lastOffset = span.distance;
     }
     return distances;
 }
 
-uint32_t ChooseIndexBits(const SpanList& spans) {
-    std::vector<uint32_t> distances = NewOffsetDistances(spans);
+uint32_t ChooseIndexBits(const std::vector<uint32_t>& distances) {
     uint32_t bestBits = STREAM_INITIAL_INDEX_BITS;
     uint64_t bestCost = UINT64_MAX;
     for (uint32_t bits = kMinIndexBits; bits <= STREAM_MAX_USABLE_INDEX_BITS; ++bits) {
@@ -90,6 +91,36 @@ uint32_t ChooseIndexBits(const SpanList& spans) {
         }
     }
     return bestBits;
+}
+
+// The count best for the whole stream comes first, so that it wins ties.
+std::vector<IndexSwitch> ScheduleIndexBits(const std::vector<uint32_t>& distances,
+                                           uint32_t preferred) {
+    std::vector<uint32_t> options{preferred};
+    for (uint32_t bits = kMinIndexBits; bits <= STREAM_MAX_USABLE_INDEX_BITS; ++bits)
+        if (bits != preferred)
+            options.push_back(bits);
+    std::size_t blocks = (distances.size() + kBlockMatches - 1) / kBlockMatches;
+    ScheduleCosts costs{
+        blocks, options.size(),
+        [&](std::size_t block, std::size_t option) {
+            uint64_t bits = 0;
+            std::size_t end = std::min(distances.size(), (block + 1) * kBlockMatches);
+            for (std::size_t at = block * kBlockMatches; at < end; ++at)
+                bits += OffsetBits(distances[at], options[option]);
+            return bits;
+        },
+        [&](std::size_t option) {
+            return uint64_t{
+                options[option] == STREAM_INITIAL_INDEX_BITS ? 0 : IndexCodeBits(options[option])};
+        },
+        [&](std::size_t option) { return uint64_t{IndexCodeBits(options[option])}; }};
+    std::vector<std::size_t> chosen = CheapestSchedule(costs);
+    std::vector<IndexSwitch> switches{{0, options[chosen.empty() ? 0 : chosen[0]]}};
+    for (std::size_t block = 1; block < blocks; ++block)
+        if (chosen[block] != chosen[block - 1])
+            switches.push_back({block * kBlockMatches, options[chosen[block]]});
+    return switches;
 }
 
 } // namespace
@@ -114,7 +145,9 @@ SpanList ResolveCopies(const SpanList& spans) {
 }
 
 StreamPlan ChoosePlan(std::span<const uint8_t> input, const SpanList& spans) {
-    return {ChooseLiteralWidths(input, spans), ChooseIndexBits(spans)};
+    std::vector<uint32_t> distances = NewOffsetDistances(spans);
+    uint32_t indexBits = ChooseIndexBits(distances);
+    return {ChooseLiteralWidths(input, spans), ScheduleIndexBits(distances, indexBits), indexBits};
 }
 
 uint32_t IndexCodeBits(uint32_t indexBits) {
