@@ -19,12 +19,20 @@ constexpr uint32_t kXzPreset = 6;
 constexpr uint32_t kXzExtremePreset = 9;
 
 int OurLevel(Codec codec) {
-    return codec == Codec::OursDefault ? encoder::kDefaultLevel : encoder::kMaxLevel;
+    switch (codec) {
+    case Codec::OursDefault:
+        return encoder::kDefaultLevel;
+    case Codec::OursLazyMax:
+        return encoder::kMaxLevel - 1;
+    default:
+        return encoder::kMaxLevel;
+    }
 }
 
 std::vector<uint8_t> CompressOurs(int level, std::span<const uint8_t> input) {
     encoder::EncoderOptions options;
     options.level = level;
+    options.threads = 1; // the members are compressed in parallel already; the stream is the same
     return encoder::EncodeStream(input, options);
 }
 
@@ -94,6 +102,7 @@ std::size_t DecompressXz(std::span<const uint8_t> compressed, std::span<uint8_t>
 std::string CodecName(Codec codec) {
     switch (codec) {
     case Codec::OursDefault:
+    case Codec::OursLazyMax:
     case Codec::OursMax:
         return "ours-" + std::to_string(OurLevel(codec));
     case Codec::Zlib:
@@ -111,6 +120,7 @@ std::string CodecName(Codec codec) {
 std::vector<uint8_t> Compress(Codec codec, std::span<const uint8_t> input) {
     switch (codec) {
     case Codec::OursDefault:
+    case Codec::OursLazyMax:
     case Codec::OursMax:
         return CompressOurs(OurLevel(codec), input);
     case Codec::Zlib:
@@ -129,6 +139,7 @@ std::size_t Decompress(Codec codec, std::span<const uint8_t> compressed,
                        std::span<uint8_t> output) {
     switch (codec) {
     case Codec::OursDefault:
+    case Codec::OursLazyMax:
     case Codec::OursMax:
         return DecompressOurs(compressed, output);
     case Codec::Zlib:
