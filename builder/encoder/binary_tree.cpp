@@ -9,12 +9,18 @@ namespace encoder {
 namespace {
 constexpr uint32_t kSmaller = 0; // child slots of a node: earlier suffixes ordered below it
 constexpr uint32_t kLarger = 1;  // and above it
+// Candidates of the far chain examined per position, and those passed over because the tree holds
+// them already: the chain's newer part lies within the tree.
+constexpr uint32_t kFarSteps = 16;
+constexpr uint32_t kFarSkips = 64;
 } // namespace
 
-BinaryTree::BinaryTree(std::span<const uint8_t> window, uint32_t depth, uint32_t niceLength)
-    : window_(window), depth_(depth), niceLength_(niceLength),
-      hashBits_(HashBitsFor(window.size())), head_(std::size_t{1} << hashBits_, kNoPosition),
-      children_(2 * window.size(), kNoPosition), pairLast_(kPairCount, kNoPosition),
+BinaryTree::BinaryTree(std::span<const uint8_t> window, uint32_t base, uint32_t depth,
+                       uint32_t niceLength, const FarChain* far)
+    : window_(window), base_(base), far_(far), depth_(depth), niceLength_(niceLength),
+      hashBits_(HashBitsFor(window.size() - base)), pos_(base),
+      head_(std::size_t{1} << hashBits_, kNoPosition),
+      children_(2 * (window.size() - base), kNoPosition), pairLast_(kPairCount, kNoPosition),
       tripleLast_(std::size_t{1} << kTripleHashBits, kNoPosition) {}
 
 std::span<const Match> BinaryTree::FindAndInsert() {
@@ -49,7 +55,26 @@ void BinaryTree::Visit(bool collect) {
     UpdateShortTables();
     if (limit >= kPrefix4Bytes)
         Descend(limit, collect);
+    if (collect && far_ && limit >= kPrefix8Bytes)
+        OfferFar();
     ++pos_;
+}
+
+// The far chain runs newest first, so its matches come after the tree's, farther than all of them.
+void BinaryTree::OfferFar() {
+    uint32_t candidate = far_->Previous(pos_);
+    for (uint32_t skips = 0; candidate >= base_ && candidate != kNoPosition && skips < kFarSkips;
+         ++skips) {
+        ++work_.chainSteps;
+        candidate = far_->Previous(candidate);
+    }
+    if (candidate >= base_)
+        return;
+    for (uint32_t step = 0; step < kFarSteps && candidate != kNoPosition; ++step) {
+        ++work_.chainSteps;
+        Offer(pos_ - candidate, MatchLength(pos_, pos_ - candidate));
+        candidate = far_->Previous(candidate);
+    }
 }
 
 void BinaryTree::UpdateShortTables() {
@@ -69,8 +94,8 @@ void BinaryTree::Descend(uint32_t limit, bool collect) {
     uint32_t& root = head_[Prefix4Hash(here, hashBits_)];
     uint32_t candidate = root;
     root = pos_;
-    uint32_t* smallerSlot = &children_[2 * pos_ + kSmaller];
-    uint32_t* largerSlot = &children_[2 * pos_ + kLarger];
+    uint32_t* smallerSlot = &children_[2 * (pos_ - base_) + kSmaller];
+    uint32_t* largerSlot = &children_[2 * (pos_ - base_) + kLarger];
     uint32_t smallerShared = 0;
     uint32_t largerShared = 0;
     uint32_t cap = std::min(limit, niceLength_);
@@ -85,20 +110,20 @@ void BinaryTree::Descend(uint32_t limit, bool collect) {
         if (length >= cap) {
             // As far as the tree looks the two suffixes are the same, so the new one takes the
             // old one's place.
-            *smallerSlot = children_[2 * candidate + kSmaller];
-            *largerSlot = children_[2 * candidate + kLarger];
+            *smallerSlot = children_[2 * (candidate - base_) + kSmaller];
+            *largerSlot = children_[2 * (candidate - base_) + kLarger];
             return;
         }
         // The candidate goes to the side its suffix orders on, and the walk goes on into its
         // subtree that faces the new suffix.
         if (there[length] < here[length]) {
             *smallerSlot = candidate;
-            smallerSlot = &children_[2 * candidate + kLarger];
+            smallerSlot = &children_[2 * (candidate - base_) + kLarger];
             smallerShared = length;
             candidate = *smallerSlot;
         } else {
             *largerSlot = candidate;
-            largerSlot = &children_[2 * candidate + kSmaller];
+            largerSlot = &children_[2 * (candidate - base_) + kSmaller];
             largerShared = length;
             candidate = *largerSlot;
         }

@@ -7,15 +7,18 @@
 #include <span>
 #include <vector>
 
+#include "builder/encoder/far_chain.h"
 #include "builder/encoder/match_finder.h"
 
 namespace encoder {
 
 class BinaryTree {
   public:
-    // depth bounds the tree nodes visited per position; a match of niceLength bytes ends the
-    // descent. The window's positions are numbered from its start.
-    BinaryTree(std::span<const uint8_t> window, uint32_t depth, uint32_t niceLength);
+    // The tree holds the positions from base on, the first one visited; depth bounds the tree
+    // nodes visited per position, and a match of niceLength bytes ends the descent. far, when
+    // given, adds matches that begin before base. Positions are numbered from the window's start.
+    BinaryTree(std::span<const uint8_t> window, uint32_t base, uint32_t depth, uint32_t niceLength,
+               const FarChain* far = nullptr);
 
     // Matches at the next position, nearest first, each longer than the one before; then the
     // position is inserted. Valid until the next call.
@@ -33,15 +36,18 @@ class BinaryTree {
     void Visit(bool collect);
     void Descend(uint32_t limit, bool collect);
     void Offer(uint32_t distance, uint32_t length);
+    void OfferFar();
     void UpdateShortTables();
 
     std::span<const uint8_t> window_;
+    uint32_t base_;
+    const FarChain* far_;
     uint32_t depth_;
     uint32_t niceLength_;
     uint32_t hashBits_;
-    uint32_t pos_ = 0;
+    uint32_t pos_;
     std::vector<uint32_t> head_;     // per hash of 4 bytes: the newest position, the tree's root
-    std::vector<uint32_t> children_; // per position: its smaller and its larger subtree
+    std::vector<uint32_t> children_; // per position from base: its smaller and larger subtree
     std::vector<uint32_t> pairLast_;
     std::vector<uint32_t> tripleLast_;
     std::vector<Match> matches_;

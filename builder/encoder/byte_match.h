@@ -12,9 +12,11 @@ inline constexpr uint32_t kNoPosition = UINT32_MAX; // inputs hold fewer than 2^
 inline constexpr uint32_t kPairBytes = 2;
 inline constexpr uint32_t kTripleBytes = 3;
 inline constexpr uint32_t kPrefix4Bytes = 4;
+inline constexpr uint32_t kPrefix8Bytes = 8;
 inline constexpr uint32_t kPairCount = 1u << 16;
 inline constexpr uint32_t kTripleHashBits = 16;
 inline constexpr uint32_t kHashMultiplier = 2654435761u;
+inline constexpr uint64_t kWideHashMultiplier = 0x9E3779B97F4A7C15u;
 // The hash heads grow with the input so that small inputs stay cheap and large ones keep chains
 // short where the data does not repeat.
 inline constexpr uint32_t kMinHashBits = 10;
@@ -44,6 +46,10 @@ inline uint32_t TripleHash(const uint8_t* p) {
 
 inline uint32_t Prefix4Hash(const uint8_t* p, uint32_t hashBits) {
     return (Load<uint32_t>(p) * kHashMultiplier) >> (32 - hashBits);
+}
+
+inline uint32_t Prefix8Hash(const uint8_t* p, uint32_t hashBits) {
+    return static_cast<uint32_t>((Load<uint64_t>(p) * kWideHashMultiplier) >> (64 - hashBits));
 }
 
 // Number of equal bytes at here and there, at most limit.

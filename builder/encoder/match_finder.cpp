@@ -7,8 +7,6 @@ namespace encoder {
 namespace {
 
 constexpr uint32_t kNone = kNoPosition;
-constexpr uint32_t kPrefix8Bytes = 8;
-constexpr uint64_t kWideHashMultiplier = 0x9E3779B97F4A7C15u;
 
 void Link(std::vector<uint32_t>& previous, uint32_t& head, uint32_t pos) {
     previous[pos] = head;
@@ -33,8 +31,7 @@ uint32_t MatchFinder::Prefix4Hash(uint32_t pos) const {
 }
 
 uint32_t MatchFinder::Prefix8Hash(uint32_t pos) const {
-    return static_cast<uint32_t>((Load<uint64_t>(&input_[pos]) * kWideHashMultiplier) >>
-                                 (64 - hashBits_));
+    return encoder::Prefix8Hash(&input_[pos], hashBits_);
 }
 
 uint32_t MatchFinder::TripleHash(uint32_t pos) const {

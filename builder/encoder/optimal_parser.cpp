@@ -49,10 +49,11 @@ uint32_t CheapestPath(const Arrivals& arrivals) {
 class OptimalParser {
   public:
     OptimalParser(std::span<const uint8_t> window, uint32_t begin, const LevelSettings& settings,
-                  const CostModel& model)
+                  const CostModel& model, const FarChain* far)
         : window_(window), size_(static_cast<uint32_t>(window.size())), begin_(begin),
           settings_(settings), model_(model),
-          tree_(window, settings.treeDepth, settings.niceLength),
+          tree_(window, begin - std::min(begin, kTreeHistoryBytes), settings.treeDepth,
+                settings.niceLength, far),
           arrivals_(kChunkPositions + settings.niceLength + 1) {}
 
     SpanList Run(const ParseProgress& progress);
@@ -219,9 +220,9 @@ void OptimalParser::AppendPath(End end, SpanList& spans) {
 } // namespace
 
 SpanList ParseOptimally(std::span<const uint8_t> window, uint32_t begin,
-                        const LevelSettings& settings, const CostModel& model,
+                        const LevelSettings& settings, const CostModel& model, const FarChain* far,
                         const ParseProgress& progress, SearchWork* work) {
-    OptimalParser parser(window, begin, settings, model);
+    OptimalParser parser(window, begin, settings, model, far);
     SpanList spans = parser.Run(progress);
     if (work)
         *work = parser.Work();

@@ -1,4 +1,5 @@
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -6,6 +7,7 @@
 #include "builder/encoder/code_costs.h"
 #include "builder/encoder/code_writer.h"
 #include "builder/encoder/encoder.h"
+#include "builder/encoder/far_chain.h"
 #include "builder/encoder/levels.h"
 #include "builder/encoder/little_endian.h"
 #include "builder/encoder/optimal_parser.h"
@@ -35,12 +37,21 @@ CostModel ModelOf(const StreamPlan& plan) {
 
 SpanList ParseWith(std::span<const uint8_t> input, const LevelSettings& settings,
                    const CostModel& model, unsigned threads, const ParseProgress& progress) {
-    auto parse = [&settings, &model](std::span<const uint8_t> window, uint32_t begin,
-                                     const ParseProgress& report) {
-        return settings.treeDepth != 0 ? ParseOptimally(window, begin, settings, model, report)
-                                       : ParseInput(window, begin, settings, model, report);
+    if (settings.treeDepth == 0) {
+        auto parse = [&settings, &model](std::span<const uint8_t> window, uint32_t begin,
+                                         const ParseProgress& report) {
+            return ParseInput(window, begin, settings, model, report);
+        };
+        return ParseSegments(input, kHistoryBytes, parse, threads, progress);
+    }
+    // Only segments after the first reach back beyond their tree.
+    std::optional<FarChain> far;
+    if (input.size() > kSegmentBytes)
+        far.emplace(input);
+    auto parse = [&](std::span<const uint8_t> window, uint32_t begin, const ParseProgress& report) {
+        return ParseOptimally(window, begin, settings, model, far ? &*far : nullptr, report);
     };
-    return ParseSegments(input, parse, threads, progress);
+    return ParseSegments(input, kWholeHistory, parse, threads, progress);
 }
 
 Encoding Finish(std::span<const uint8_t> input, const SpanList& spans, const CostModel& model) {

@@ -31,7 +31,7 @@ TEST(BinaryTreeTest, FindsTheLongestMatchWithExactLengthsNearestFirst) {
     for (Shape shape : {Shape::FewLetters, Shape::Text, Shape::Runs, Shape::Table}) {
         SCOPED_TRACE(ShapeName(shape));
         Bytes input = MakeInput(shape, 3000, 5);
-        encoder::BinaryTree tree(input, kUnboundedDepth, kUnboundedLength);
+        encoder::BinaryTree tree(input, 0, kUnboundedDepth, kUnboundedLength);
         for (uint32_t pos = 0; pos < input.size(); ++pos) {
             std::span<const encoder::Match> matches = tree.FindAndInsert();
             uint32_t previousLength = 0, previousDistance = 0;
@@ -53,7 +53,7 @@ TEST(BinaryTreeTest, FindsTheLongestMatchWithExactLengthsNearestFirst) {
 TEST(BinaryTreeTest, ReportsTheFullLengthOfAMatchBeyondTheNiceLength) {
     Bytes input = MakeInput(Shape::Random, 600, 2);
     input.insert(input.end(), input.begin(), input.begin() + 500);
-    encoder::BinaryTree tree(input, kUnboundedDepth, 16);
+    encoder::BinaryTree tree(input, 0, kUnboundedDepth, 16);
     while (tree.Position() < 600)
         tree.Insert();
     std::span<const encoder::Match> matches = tree.FindAndInsert();

@@ -29,7 +29,7 @@ encoder::SearchWork SearchWorkOf(const Bytes& input, int level) {
     encoder::LevelSettings settings = encoder::SettingsForLevel(level);
     encoder::CostModel model{encoder::kWideLiteralBits, STREAM_INITIAL_INDEX_BITS};
     if (settings.treeDepth != 0)
-        encoder::ParseOptimally(input, 0, settings, model, {}, &work);
+        encoder::ParseOptimally(input, 0, settings, model, nullptr, {}, &work);
     else
         encoder::ParseInput(input, 0, settings, model, {}, &work);
     return work;
