@@ -16,7 +16,7 @@ constexpr uint32_t kFarSkips = 64;
 } // namespace
 
 BinaryTree::BinaryTree(std::span<const uint8_t> window, uint32_t base, uint32_t depth,
-                       uint32_t niceLength, const FarChain* far)
+                       uint32_t niceLength, const PrefixChain* far)
     : window_(window), base_(base), far_(far), depth_(depth), niceLength_(niceLength),
       hashBits_(HashBitsFor(window.size() - base)), pos_(base),
       head_(std::size_t{1} << hashBits_, kNoPosition),

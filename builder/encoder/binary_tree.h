@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "builder/encoder/far_chain.h"
 #include "builder/encoder/match_finder.h"
+#include "builder/encoder/prefix_chain.h"
 
 namespace encoder {
 
@@ -18,7 +18,7 @@ class BinaryTree {
     // nodes visited per position, and a match of niceLength bytes ends the descent. far, when
     // given, adds matches that begin before base. Positions are numbered from the window's start.
     BinaryTree(std::span<const uint8_t> window, uint32_t base, uint32_t depth, uint32_t niceLength,
-               const FarChain* far = nullptr);
+               const PrefixChain* far = nullptr);
 
     // Matches at the next position, nearest first, each longer than the one before; then the
     // position is inserted. Valid until the next call.
@@ -41,7 +41,7 @@ class BinaryTree {
 
     std::span<const uint8_t> window_;
     uint32_t base_;
-    const FarChain* far_;
+    const PrefixChain* far_;
     uint32_t depth_;
     uint32_t niceLength_;
     uint32_t hashBits_;

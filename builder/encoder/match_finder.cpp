@@ -1,38 +1,15 @@
 #include "builder/encoder/match_finder.h"
 
 #include "builder/encoder/byte_match.h"
+#include "builder/encoder/prefix_chain.h"
 
 namespace encoder {
 
-namespace {
-
-constexpr uint32_t kNone = kNoPosition;
-
-void Link(std::vector<uint32_t>& previous, uint32_t& head, uint32_t pos) {
-    previous[pos] = head;
-    head = pos;
-}
-
-} // namespace
-
-MatchFinder::MatchFinder(std::span<const uint8_t> input, ChainDepths depths)
-    : input_(input), depths_(depths),
-      hashBits_(HashBitsFor(input.size())), prefix4_{std::vector<uint32_t>(
-                                                         std::size_t{1} << hashBits_, kNone),
-                                                     std::vector<uint32_t>(input.size(), kNone)},
-      pairLast_(kPairCount, kNone), tripleLast_(std::size_t{1} << kTripleHashBits, kNone) {
-    if (depths.prefix8 != 0)
-        prefix8_ = {std::vector<uint32_t>(std::size_t{1} << hashBits_, kNone),
-                    std::vector<uint32_t>(input.size(), kNone)};
-}
-
-uint32_t MatchFinder::Prefix4Hash(uint32_t pos) const {
-    return encoder::Prefix4Hash(&input_[pos], hashBits_);
-}
-
-uint32_t MatchFinder::Prefix8Hash(uint32_t pos) const {
-    return encoder::Prefix8Hash(&input_[pos], hashBits_);
-}
+MatchFinder::MatchFinder(std::span<const uint8_t> input, ChainDepths depths,
+                         const LazyChains& chains, uint32_t first)
+    : input_(input), depths_(depths), chains_(chains), added_(first),
+      pairLast_(kPairCount, kNoPosition),
+      tripleLast_(std::size_t{1} << kTripleHashBits, kNoPosition) {}
 
 uint32_t MatchFinder::TripleHash(uint32_t pos) const {
     return encoder::TripleHash(&input_[pos]);
@@ -40,17 +17,12 @@ uint32_t MatchFinder::TripleHash(uint32_t pos) const {
 
 void MatchFinder::AddUpTo(uint32_t pos) {
     auto size = static_cast<uint32_t>(input_.size());
-    bool prefix8 = depths_.prefix8 != 0;
     for (; added_ < pos; ++added_) {
         uint32_t left = size - added_;
         if (left >= kPairBytes)
             pairLast_[PairIndex(&input_[added_])] = added_;
         if (left >= kTripleBytes)
             tripleLast_[TripleHash(added_)] = added_;
-        if (left >= kPrefix4Bytes)
-            Link(prefix4_.previous, prefix4_.head[Prefix4Hash(added_)], added_);
-        if (prefix8 && left >= kPrefix8Bytes)
-            Link(prefix8_.previous, prefix8_.head[Prefix8Hash(added_)], added_);
     }
 }
 
@@ -82,28 +54,29 @@ std::span<const Match> MatchFinder::FindMatches(uint32_t pos, uint32_t niceLengt
 }
 
 bool MatchFinder::WalkPrefix4(Walk& walk, uint32_t& reached) {
-    uint32_t candidate = prefix4_.head[Prefix4Hash(walk.pos)];
+    uint32_t candidate = chains_.prefix4.Previous(walk.pos);
     for (uint32_t step = 0; step < depths_.prefix4; ++step) {
-        if (candidate == kNone)
+        if (candidate == kNoPosition)
             return false;
         ++work_.chainSteps;
         if (Examine(walk, candidate))
             return false;
         reached = candidate;
-        candidate = prefix4_.previous[candidate];
+        candidate = chains_.prefix4.Previous(candidate);
     }
-    return candidate != kNone;
+    return candidate != kNoPosition;
 }
 
 // The newer part of the 8-byte chain lies within the 4-byte walk's reach, so its steps cost a
 // load each and no comparison.
 void MatchFinder::WalkPrefix8(Walk& walk, uint32_t reached) {
-    uint32_t candidate = prefix8_.head[Prefix8Hash(walk.pos)];
-    for (uint32_t step = 0; candidate != kNone && step < depths_.prefix8; ++step) {
+    const PrefixChain& chain = *chains_.prefix8;
+    uint32_t candidate = chain.Previous(walk.pos);
+    for (uint32_t step = 0; candidate != kNoPosition && step < depths_.prefix8; ++step) {
         ++work_.chainSteps;
         if (candidate < reached && Examine(walk, candidate))
             return;
-        candidate = prefix8_.previous[candidate];
+        candidate = chain.Previous(candidate);
     }
 }
 
@@ -111,14 +84,14 @@ uint32_t MatchFinder::NearestPairDistance(uint32_t pos) const {
     if (input_.size() - pos < kPairBytes)
         return 0;
     uint32_t last = pairLast_[PairIndex(&input_[pos])];
-    return last == kNone ? 0 : pos - last;
+    return last == kNoPosition ? 0 : pos - last;
 }
 
 uint32_t MatchFinder::NearestTripleDistance(uint32_t pos) const {
     if (input_.size() - pos < kTripleBytes)
         return 0;
     uint32_t last = tripleLast_[TripleHash(pos)];
-    return last == kNone ? 0 : pos - last;
+    return last == kNoPosition ? 0 : pos - last;
 }
 
 uint32_t MatchFinder::MatchLength(uint32_t pos, uint32_t distance) {

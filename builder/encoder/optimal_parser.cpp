@@ -49,7 +49,7 @@ uint32_t CheapestPath(const Arrivals& arrivals) {
 class OptimalParser {
   public:
     OptimalParser(std::span<const uint8_t> window, uint32_t begin, const LevelSettings& settings,
-                  const CostModel& model, const FarChain* far)
+                  const CostModel& model, const PrefixChain* far)
         : window_(window), size_(static_cast<uint32_t>(window.size())), begin_(begin),
           settings_(settings), model_(model),
           tree_(window, begin - std::min(begin, kTreeHistoryBytes), settings.treeDepth,
@@ -220,8 +220,8 @@ void OptimalParser::AppendPath(End end, SpanList& spans) {
 } // namespace
 
 SpanList ParseOptimally(std::span<const uint8_t> window, uint32_t begin,
-                        const LevelSettings& settings, const CostModel& model, const FarChain* far,
-                        const ParseProgress& progress, SearchWork* work) {
+                        const LevelSettings& settings, const CostModel& model,
+                        const PrefixChain* far, const ParseProgress& progress, SearchWork* work) {
     OptimalParser parser(window, begin, settings, model, far);
     SpanList spans = parser.Run(progress);
     if (work)

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <span>
 
-#include "builder/encoder/far_chain.h"
 #include "builder/encoder/levels.h"
 #include "builder/encoder/match_finder.h"
 #include "builder/encoder/parser.h"
+#include "builder/encoder/prefix_chain.h"
 #include "builder/encoder/span.h"
 
 namespace encoder {
@@ -23,7 +23,8 @@ inline constexpr uint32_t kTreeHistoryBytes = 2u << 20;
 // copy in it can be written whatever the parse before it left. work, when given, receives what
 // the search cost.
 SpanList ParseOptimally(std::span<const uint8_t> window, uint32_t begin,
-                        const LevelSettings& settings, const CostModel& model, const FarChain* far,
-                        const ParseProgress& progress, SearchWork* work = nullptr);
+                        const LevelSettings& settings, const CostModel& model,
+                        const PrefixChain* far, const ParseProgress& progress,
+                        SearchWork* work = nullptr);
 
 } // namespace encoder

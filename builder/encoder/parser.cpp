@@ -24,11 +24,12 @@ struct Candidate {
 class Parser {
   public:
     Parser(std::span<const uint8_t> input, uint32_t begin, const LevelSettings& settings,
-           const CostModel& model)
+           const CostModel& model, const LazyChains& chains)
         : input_(input), size_(static_cast<uint32_t>(input.size())), begin_(begin),
           lastOffset_(begin == 0 ? STREAM_INITIAL_LAST_OFFSET : 0), settings_(settings),
           model_(model), literalBits_(LiteralCodeBits(model.literalWidth)),
-          finder_(input, settings.chainDepths) {}
+          finder_(input, settings.chainDepths, chains,
+                  begin - std::min(begin, kShortHistoryBytes)) {}
 
     SpanList Run(const ParseProgress& progress);
     const SearchWork& Work() const { return finder_.Work(); }
@@ -140,8 +141,9 @@ int64_t Parser::SingleGain(uint32_t pos) const {
 } // namespace
 
 SpanList ParseInput(std::span<const uint8_t> window, uint32_t begin, const LevelSettings& settings,
-                    const CostModel& model, const ParseProgress& progress, SearchWork* work) {
-    Parser parser(window, begin, settings, model);
+                    const CostModel& model, const LazyChains& chains, const ParseProgress& progress,
+                    SearchWork* work) {
+    Parser parser(window, begin, settings, model, chains);
     SpanList spans = parser.Run(progress);
     if (work)
         *work = parser.Work();

@@ -20,9 +20,9 @@ struct Cancelled {};
 // What the threads share while they take segments in turn.
 class SegmentJobs {
   public:
-    SegmentJobs(std::span<const uint8_t> input, uint32_t historyBytes, const SegmentParser& parse)
+    SegmentJobs(std::span<const uint8_t> input, const SegmentParser& parse)
         : input_(input), parse_(parse),
-          segments_(SplitIntoSegments(static_cast<uint32_t>(input.size()), historyBytes)),
+          segments_(SplitIntoSegments(static_cast<uint32_t>(input.size()))),
           results_(segments_.size()) {}
 
     void Work();
@@ -71,9 +71,8 @@ void SegmentJobs::Parse(std::size_t index) {
         parsed_ += done - reported;
         reported = done;
     };
-    std::span<const uint8_t> window =
-        input_.subspan(segment.windowBegin, segment.end - segment.windowBegin);
-    results_[index] = parse_(window, segment.begin - segment.windowBegin, progress);
+    std::span<const uint8_t> window = input_.first(segment.end);
+    results_[index] = parse_(window, segment.begin, progress);
     parsed_ += segment.end - segment.begin - reported;
     std::lock_guard lock(mutex_);
     ++finished_;
@@ -117,21 +116,20 @@ SpanList SegmentJobs::Join() const {
 
 } // namespace
 
-std::vector<Segment> SplitIntoSegments(uint32_t size, uint32_t historyBytes) {
+std::vector<Segment> SplitIntoSegments(uint32_t size) {
     std::vector<Segment> segments;
     for (uint32_t begin = 0; begin < size; begin += std::min(size - begin, kSegmentBytes)) {
         uint32_t end = begin + std::min(size - begin, kSegmentBytes);
-        segments.push_back({begin - std::min(begin, historyBytes), begin, end});
+        segments.push_back({begin, end});
     }
     return segments;
 }
 
-SpanList ParseSegments(std::span<const uint8_t> input, uint32_t historyBytes,
-                       const SegmentParser& parse, unsigned threads,
+SpanList ParseSegments(std::span<const uint8_t> input, const SegmentParser& parse, unsigned threads,
                        const ParseProgress& progress) {
     if (input.size() <= kSegmentBytes)
         return parse(input, 0, progress);
-    SegmentJobs jobs(input, historyBytes, parse);
+    SegmentJobs jobs(input, parse);
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::thread> workers;

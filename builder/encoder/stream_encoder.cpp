@@ -4,14 +4,15 @@
 #include <string>
 
 #include "builder/encoder/bit_writer.h"
+#include "builder/encoder/byte_match.h"
 #include "builder/encoder/code_costs.h"
 #include "builder/encoder/code_writer.h"
 #include "builder/encoder/encoder.h"
-#include "builder/encoder/far_chain.h"
 #include "builder/encoder/levels.h"
 #include "builder/encoder/little_endian.h"
 #include "builder/encoder/optimal_parser.h"
 #include "builder/encoder/parser.h"
+#include "builder/encoder/prefix_chain.h"
 #include "builder/encoder/raw_runs.h"
 #include "builder/encoder/segments.h"
 #include "builder/encoder/stream_plan.h"
@@ -38,20 +39,21 @@ CostModel ModelOf(const StreamPlan& plan) {
 SpanList ParseWith(std::span<const uint8_t> input, const LevelSettings& settings,
                    const CostModel& model, unsigned threads, const ParseProgress& progress) {
     if (settings.treeDepth == 0) {
-        auto parse = [&settings, &model](std::span<const uint8_t> window, uint32_t begin,
-                                         const ParseProgress& report) {
-            return ParseInput(window, begin, settings, model, report);
+        LazyChains chains(input, settings.chainDepths);
+        auto parse = [&](std::span<const uint8_t> window, uint32_t begin,
+                         const ParseProgress& report) {
+            return ParseInput(window, begin, settings, model, chains, report);
         };
-        return ParseSegments(input, kHistoryBytes, parse, threads, progress);
+        return ParseSegments(input, parse, threads, progress);
     }
     // Only segments after the first reach back beyond their tree.
-    std::optional<FarChain> far;
+    std::optional<PrefixChain> far;
     if (input.size() > kSegmentBytes)
-        far.emplace(input);
+        far.emplace(input, kPrefix8Bytes);
     auto parse = [&](std::span<const uint8_t> window, uint32_t begin, const ParseProgress& report) {
         return ParseOptimally(window, begin, settings, model, far ? &*far : nullptr, report);
     };
-    return ParseSegments(input, kWholeHistory, parse, threads, progress);
+    return ParseSegments(input, parse, threads, progress);
 }
 
 Encoding Finish(std::span<const uint8_t> input, const SpanList& spans, const CostModel& model) {

@@ -31,7 +31,8 @@ encoder::SearchWork SearchWorkOf(const Bytes& input, int level) {
     if (settings.treeDepth != 0)
         encoder::ParseOptimally(input, 0, settings, model, nullptr, {}, &work);
     else
-        encoder::ParseInput(input, 0, settings, model, {}, &work);
+        encoder::ParseInput(input, 0, settings, model,
+                            encoder::LazyChains(input, settings.chainDepths), {}, &work);
     return work;
 }
 
