@@ -13,12 +13,14 @@ constexpr uint32_t kLarger = 1;  // and above it
 // them already: the chain's newer part lies within the tree.
 constexpr uint32_t kFarSteps = 16;
 constexpr uint32_t kFarSkips = 64;
+// Roots of the trees: enough that a tree holds few positions whose prefixes merely hash alike.
+constexpr uint32_t kTreeHashBits = 20;
 } // namespace
 
 BinaryTree::BinaryTree(std::span<const uint8_t> window, uint32_t base, uint32_t depth,
                        uint32_t niceLength, const PrefixChain* far)
     : window_(window), base_(base), far_(far), depth_(depth), niceLength_(niceLength),
-      hashBits_(HashBitsFor(window.size() - base)), pos_(base),
+      hashBits_(std::min(HashBitsFor(window.size() - base), kTreeHashBits)), pos_(base),
       head_(std::size_t{1} << hashBits_, kNoPosition),
       children_(2 * (window.size() - base), kNoPosition), pairLast_(kPairCount, kNoPosition),
       tripleLast_(std::size_t{1} << kTripleHashBits, kNoPosition) {}

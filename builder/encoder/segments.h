@@ -1,8 +1,8 @@
 #pragma once
 // Large inputs are parsed in segments on several threads. Each segment is parsed on its own, with
-// a stretch of the input before it as history to find matches in, and the parses are joined in
-// order. Where the segments lie depends on the input's size alone, so the joined parse is the
-// same for any number of threads.
+// all of the input before it to find matches in, and the parses are joined in order. Where the
+// segments lie depends on the input's size alone, so the joined parse is the same for any number
+// of threads.
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -15,7 +15,7 @@ namespace encoder {
 
 // Bytes parsed per segment. Each segment's matches reach back to the input's start: a payload of
 // many similar executables repeats itself across megabytes.
-inline constexpr uint32_t kSegmentBytes = 2u << 20;
+inline constexpr uint32_t kSegmentBytes = 1u << 20;
 
 struct Segment {
     uint32_t begin;
