@@ -1,6 +1,14 @@
+# What the launcher's resource script reads; the resource compiler does not report them as
+# dependencies, so a change to them must be named to rebuild the images that include the script.
+set(LAUNCHER_RESOURCE_FILES
+    ${PROJECT_SOURCE_DIR}/setup/resources/launcher.rc
+    ${PROJECT_SOURCE_DIR}/setup/resources/launcher.ico
+    ${PROJECT_SOURCE_DIR}/setup/resources/launcher.manifest)
+
 # add_launcher_executable(target [extra .rc files...])
 # A launcher image: the run sequence, its own resources, and whatever payload the extra resource
 # scripts add. Links no runtime: entry RunSetup, imports from kernel32, shell32 and advapi32 only.
+find_program(PYTHON3 python3 REQUIRED)
 function(add_launcher_executable target)
     add_executable(${target} WIN32
         ${PROJECT_SOURCE_DIR}/setup/run_setup.cpp
@@ -12,4 +20,7 @@ function(add_launcher_executable target)
         -nostdlib -nostartfiles -Wl,--entry=_RunSetup -Wl,--subsystem,windows -s
         -Wl,--gc-sections -Wl,--file-alignment,512 -Wl,-Map,$<TARGET_FILE_DIR:${target}>/${target}.map)
     target_link_libraries(${target} PRIVATE setup_lib kernel32 shell32 advapi32 gcc)
+    # Run from swap when started from removable media or the network; the linker has no option.
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${PYTHON3} ${PROJECT_SOURCE_DIR}/cmake/run_from_swap.py $<TARGET_FILE:${target}>)
 endfunction()

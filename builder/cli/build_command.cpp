@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "builder/brand/branding.h"
 #include "builder/cli/commands.h"
 #include "builder/cli/exit_codes.h"
 #include "builder/cli/file_io.h"
@@ -12,6 +13,7 @@
 #include "builder/encoder/packed_block.h"
 #include "builder/pe/format_error.h"
 #include "builder/pe/image.h"
+#include "builder/pe/resource_reader.h"
 #include "builder/pe/resource_writer.h"
 #include "pack/format.h"
 
@@ -68,6 +70,19 @@ Bytes ReadStub(const fs::path& path) {
     return stub;
 }
 
+// The icon, version block and manifest resources the options ask for. The stub's own are edited,
+// so damage there is the stub's.
+std::vector<pe::Resource> BrandingResources(const fs::path& stubPath, const Bytes& stub,
+                                            const brand::BrandOptions& options) {
+    try {
+        return brand::BrandResources(pe::ReadResources(stub), options, [](const fs::path& path) {
+            return ReadWholeFile(path, kLargestFormatSize);
+        });
+    } catch (const pe::FormatError& error) {
+        FailWithFile(stubPath, std::string("not a usable PE32 launcher: ") + error.what());
+    }
+}
+
 Bytes PackBlock(const PayloadInput& input, const Bytes& content, const BuildOptions& options) {
     ProgressLine progress("packing " + input.file.filename().string() + " as " + input.resource,
                           content.size());
@@ -106,13 +121,14 @@ Bytes WriteImage(const fs::path& stubPath, const Bytes& stub,
 int RunBuild(const BuildOptions& options) {
     fs::path stubPath = LocateStub(options);
     Bytes stub = ReadStub(stubPath);
-    std::vector<pe::Resource> resources;
+    std::vector<pe::Resource> resources = BrandingResources(stubPath, stub, options.brand);
+    const std::size_t brandingCount = resources.size();
     for (const PayloadInput& input : PayloadInputs(options))
         resources.push_back(MakeResource(input, options));
     Bytes image = WriteImage(stubPath, stub, resources, options.output);
     WriteFileAtomically(options.output, image);
-    std::cout << options.output.string() << ": " << image.size() << " bytes, " << resources.size()
-              << " payload resources\n";
+    std::cout << options.output.string() << ": " << image.size() << " bytes, "
+              << resources.size() - brandingCount << " payload resources\n";
     return kExitOk;
 }
 
