@@ -18,7 +18,10 @@ function(add_launcher_executable target)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/setup/resources)
     target_link_options(${target} PRIVATE
         -nostdlib -nostartfiles -Wl,--entry=_RunSetup -Wl,--subsystem,windows -s
-        -Wl,--gc-sections -Wl,--file-alignment,512 -Wl,-Map,$<TARGET_FILE_DIR:${target}>/${target}.map)
+        -Wl,--gc-sections -Wl,--file-alignment,512 -Wl,-Map,$<TARGET_FILE_DIR:${target}>/${target}.map
+        -Wl,-T,${CMAKE_CURRENT_FUNCTION_LIST_DIR}/launcher.ld)
+    set_property(TARGET ${target} APPEND PROPERTY
+        LINK_DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/launcher.ld)
     target_link_libraries(${target} PRIVATE setup_lib kernel32 shell32 advapi32 gcc)
     # Run from swap when started from removable media or the network; the linker has no option.
     add_custom_command(TARGET ${target} POST_BUILD

@@ -126,7 +126,7 @@ int RunBuild(const BuildOptions& options) {
     for (const PayloadInput& input : PayloadInputs(options))
         resources.push_back(MakeResource(input, options));
     Bytes image = WriteImage(stubPath, stub, resources, options.output);
-    WriteFileAtomically(options.output, image);
+    WriteOutputFile(options.output, image);
     std::cout << options.output.string() << ": " << image.size() << " bytes, "
               << resources.size() - brandingCount << " payload resources\n";
     return kExitOk;
