@@ -11,5 +11,8 @@ function(add_launcher_executable target)
     target_link_options(${target} PRIVATE
         -nostdlib -nostartfiles -Wl,--entry=_RunSetup -Wl,--subsystem,windows -s
         -Wl,--gc-sections -Wl,--file-alignment,512 -Wl,-Map,$<TARGET_FILE_DIR:${target}>/${target}.map)
+    # Payloads of a gigabyte and more need the address space above 2 GiB for the image and the
+    # unpack buffer; no code of the launcher compares addresses or sizes as signed numbers.
+    target_link_options(${target} PRIVATE -Wl,--large-address-aware)
     target_link_libraries(${target} PRIVATE setup_lib kernel32 shell32 advapi32 gcc)
 endfunction()

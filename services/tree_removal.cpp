@@ -4,9 +4,8 @@
 #include "platform/text.h"
 #include "platform/win32.h"
 
-// Base path, search path (base and pattern) and entry path: at most 254 characters and the zero
-// each.
-#define REMOVAL_PATH_SIZE 255
+// Base path, search path (base and pattern) and entry path, each with its terminating zero.
+#define REMOVAL_PATH_SIZE (REMOVAL_PATH_LIMIT + 1)
 
 // Matches every name in the platform's search, names without a dot included.
 static const char DEFAULT_PATTERN[] = "*.*";
