@@ -93,20 +93,25 @@ StartedSetup StartSetupImage(const std::wstring& image, const std::wstring& temp
     return setup;
 }
 
+void ReleaseSetupImage(StartedSetup& setup) {
+    if (setup.thread == nullptr)
+        return;
+    setup.releasedAtTick = GetTickCount();
+    ResumeThread(setup.thread);
+}
+
 SetupRun FinishSetupImage(StartedSetup& setup, unsigned long timeoutMs) {
     SetupRun run;
     if (setup.process == nullptr)
         return run;
     run.started = true;
-    DWORD began = GetTickCount();
-    ResumeThread(setup.thread);
     if (WaitForSingleObject(setup.process, timeoutMs) != WAIT_OBJECT_0) {
         TerminateProcess(setup.process, 99);
         WaitForSingleObject(setup.process, INFINITE);
         ADD_FAILURE() << Narrow(setup.image) << " did not end within " << timeoutMs << " ms";
     }
     run.endedAtTick = GetTickCount();
-    run.milliseconds = run.endedAtTick - began;
+    run.milliseconds = run.endedAtTick - setup.releasedAtTick;
     GetExitCodeProcess(setup.process, &run.exitCode);
     CloseHandle(setup.thread);
     CloseHandle(setup.process);
@@ -118,6 +123,7 @@ SetupRun RunSetupImage(const std::wstring& image, const std::wstring& tempDirect
                        const std::map<std::string, std::string>& variables,
                        const std::string& commandTail, unsigned long timeoutMs) {
     StartedSetup setup = StartSetupImage(image, tempDirectory, variables, commandTail);
+    ReleaseSetupImage(setup);
     return FinishSetupImage(setup, timeoutMs);
 }
 

@@ -43,6 +43,7 @@ struct StartedSetup {
     void* process = nullptr; // null when it could not be started
     void* thread = nullptr;
     std::wstring image;
+    unsigned long releasedAtTick = 0;
 };
 
 // Starts image suspended with commandTail after its name, its own environment block in UTF-16 (so
@@ -52,11 +53,14 @@ StartedSetup StartSetupImage(const std::wstring& image, const std::wstring& temp
                              const std::map<std::string, std::string>& variables,
                              const std::string& commandTail = "");
 
-// Lets a started setup run and waits up to timeoutMs for it to end (a failure of the calling test
-// when it does not; it is then ended); the time counts from this call.
+// Lets a started setup run.
+void ReleaseSetupImage(StartedSetup& setup);
+
+// Waits up to timeoutMs for a released setup to end (a failure of the calling test when it does
+// not; it is then ended); its time counts from its release.
 SetupRun FinishSetupImage(StartedSetup& setup, unsigned long timeoutMs = 120000);
 
-// StartSetupImage and FinishSetupImage in one.
+// StartSetupImage, ReleaseSetupImage and FinishSetupImage in one.
 SetupRun RunSetupImage(const std::wstring& image, const std::wstring& tempDirectory,
                        const std::map<std::string, std::string>& variables,
                        const std::string& commandTail = "", unsigned long timeoutMs = 120000);
