@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The largest payloads, run under Wine one at a time: a single stored Install.exe block, a single
-# compressed one, and a set of numbered packs, at each size given (in MiB). Prints run time, the
+# The largest payloads, run under Wine one at a time: a single stored named block, a single
+# compressed one, and a set of numbered packs, at each size given (in MiB). The large block is
+# UnInstall.exe beside a small installer, so that what is measured is the launcher's unpacking and
+# not whether the platform can start a program of that size. Prints run time, the
 # launcher's peak private bytes and mapped image, and whether the installer saw its whole payload.
 # Not part of the tests: it needs several GiB of disk and memory, so run it alone.
 # Usage: bash scripts/soak.sh [SIZE_MIB...]        (default: 256 512 1024 1536)
@@ -29,9 +31,9 @@ work=$(mktemp -d "$build/soak.XXXXXX")
 trap 'rm -rf "$work"; wineserver -k >/dev/null 2>&1 || true' EXIT
 winepath() { printf 'Z:%s' "${1//\//\\}"; }
 
-# An installer of the given size that still runs: the test installer with filler appended, which
-# it never reads. "random" filler does not compress; "repeated" (copies of the installer) does.
-make_installer() { # SIZE_MIB random|repeated OUT
+# A program of the given size: the test installer with filler appended. "random" filler does not
+# compress; "repeated" (copies of the installer) does.
+make_program() { # SIZE_MIB random|repeated OUT
     local bytes=$(($1 * mib))
     cp "$installer" "$3"
     if [ "$2" = random ]; then
@@ -80,13 +82,14 @@ printf '%-18s %6s %11s %11s %13s %12s %12s  %s\n' kind MiB setup-pack run "peak 
     "peak w. set" image result
 head -c $((chunk_mib * mib)) /dev/urandom >"$work/chunk.bin"
 for size in "${sizes[@]}"; do
-    make_installer "$size" random "$work/install.exe"
-    run_case stored-install "$size" "$((size * mib))" --install "$work/install.exe" --store
-    make_installer "$size" repeated "$work/install.exe"
-    run_case compressed-install "$size" "$((size * mib))" --install "$work/install.exe" --level 1
-    rm -f "$work/install.exe"
+    whole=$(($(stat -c %s "$installer") + size * mib))
+    make_program "$size" random "$work/big.exe"
+    run_case stored-block "$size" "$whole" --install "$installer" --uninstall "$work/big.exe" --store
+    make_program "$size" repeated "$work/big.exe"
+    run_case compressed-block "$size" "$whole" --install "$installer" --uninstall "$work/big.exe" \
+        --level 1
+    rm -f "$work/big.exe"
     packs=()
     for ((n = 0; n < size / chunk_mib; n++)); do packs+=(--pack "$work/chunk.bin"); done
-    run_case numbered-packs "$size" "$(($(stat -c %s "$installer") + size * mib))" \
-        --install "$installer" "${packs[@]}"
+    run_case numbered-packs "$size" "$whole" --install "$installer" "${packs[@]}"
 done

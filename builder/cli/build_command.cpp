@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,12 @@ namespace {
 
 // A block adds its header to the content, and the whole must still have a 32-bit size.
 constexpr std::uintmax_t kLargestBlockContent = kLargestFormatSize - BLOCK_HEADER_SIZE;
+
+// The launcher maps its whole image and, beside it, one unpacked block at a time. Measured under
+// Wine, the large-address-aware launcher does both within this much address space together.
+constexpr std::uint64_t kLauncherAddressSpace = std::uint64_t(3) << 30;
+// The launcher's clean-up reads the installer's size as a signed 32-bit number.
+constexpr std::uint64_t kLargestInstaller = 0x7FFFFFFF;
 
 // One payload file and the resource it becomes.
 struct PayloadInput {
@@ -101,14 +108,63 @@ Bytes WriteImage(const fs::path& stubPath, const Bytes& stub,
     }
 }
 
+void CheckAddressSpace(std::uint64_t imageBytes, std::uint64_t largestUnpacked,
+                       const fs::path& output) {
+    if (imageBytes + largestUnpacked > kLauncherAddressSpace)
+        FailWithFile(output, "payload too large for the launcher: an image of " +
+                                 std::to_string(imageBytes) + " bytes and an unpacked block of " +
+                                 std::to_string(largestUnpacked) + " bytes exceed the " +
+                                 std::to_string(kLauncherAddressSpace) +
+                                 " bytes (3 GiB) of address space it can map and unpack");
+}
+
+// Before anything is read, what is already certain: packs go into the image unchanged, and a named
+// block unpacks to the size of its file.
+void CheckInputSizes(std::uint64_t stubBytes, const std::vector<PayloadInput>& inputs,
+                     const fs::path& output) {
+    std::uint64_t image = stubBytes;
+    std::uint64_t largestUnpacked = 0;
+    for (const PayloadInput& input : inputs) {
+        std::error_code error;
+        std::uint64_t size = fs::file_size(input.file, error);
+        if (error)
+            continue; // reading the file reports it
+        if (input.resource == kInstallerResource && size > kLargestInstaller)
+            FailWithFile(input.file, "too large for the launcher's installer: more than " +
+                                         std::to_string(kLargestInstaller) + " bytes");
+        if (input.packed)
+            largestUnpacked = std::max(largestUnpacked, size);
+        else
+            image += size;
+    }
+    CheckAddressSpace(image, largestUnpacked, output);
+}
+
+// Once packed, the image is known to the byte.
+void CheckPackedSizes(std::uint64_t stubBytes, const std::vector<PayloadInput>& inputs,
+                      const std::vector<pe::Resource>& resources, const fs::path& output) {
+    std::uint64_t image = stubBytes;
+    std::uint64_t largestUnpacked = 0;
+    for (std::size_t i = 0; i < resources.size(); ++i) {
+        image += resources[i].data.size();
+        if (inputs[i].packed)
+            largestUnpacked = std::max<std::uint64_t>(
+                largestUnpacked, ReadLe32(resources[i].data.data() + BLOCK_UNPACKED_SIZE_OFFSET));
+    }
+    CheckAddressSpace(image, largestUnpacked, output);
+}
+
 } // namespace
 
 int RunBuild(const BuildOptions& options) {
     fs::path stubPath = LocateStub(options);
     Bytes stub = ReadStub(stubPath);
+    std::vector<PayloadInput> inputs = PayloadInputs(options);
+    CheckInputSizes(stub.size(), inputs, options.output);
     std::vector<pe::Resource> resources;
-    for (const PayloadInput& input : PayloadInputs(options))
+    for (const PayloadInput& input : inputs)
         resources.push_back(MakeResource(input, options));
+    CheckPackedSizes(stub.size(), inputs, resources, options.output);
     Bytes image = WriteImage(stubPath, stub, resources, options.output);
     WriteFileAtomically(options.output, image);
     std::cout << options.output.string() << ": " << image.size() << " bytes, " << resources.size()

@@ -27,9 +27,9 @@ void PrintTo(const ErrorCase& c, std::ostream* out) {
     *out << c.label;
 }
 
-fs::path MakeSparse(const fs::path& path) {
+fs::path MakeSparse(const fs::path& path, std::uintmax_t size = kTooLarge) {
     WriteBytes(path, {});
-    fs::resize_file(path, kTooLarge);
+    fs::resize_file(path, size);
     return path;
 }
 
@@ -79,6 +79,20 @@ const ErrorCase kCases[] = {
                       d / "out/setup.exe");
      },
      3, "in/huge.dat", "too large"},
+    // Within the format, beyond what the launcher can map: refused before anything is read.
+    {"PayloadBeyondTheLaunchersAddressSpace",
+     [](const fs::path& d, const Payload& p) {
+         std::string pack = MakeSparse(d / "in/half.dat", std::uintmax_t(1600) << 20).string();
+         return Build(LAUNCHER_STUB, p.install, {"--pack", pack, "--pack", pack},
+                      d / "out/setup.exe");
+     },
+     3, "out/setup.exe", "payload too large for the launcher"},
+    {"InstallerBeyondTheLaunchersCleanUp",
+     [](const fs::path& d, const Payload&) {
+         return Build(LAUNCHER_STUB, MakeSparse(d / "in/big.exe", std::uintmax_t(1) << 31), {},
+                      d / "out/setup.exe");
+     },
+     3, "in/big.exe", "too large for the launcher's installer"},
     {"OutputDirectoryMissing",
      [](const fs::path& d, const Payload& p) {
          return Build(LAUNCHER_STUB, p.install, {}, d / "out/nowhere/setup.exe");
