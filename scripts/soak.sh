@@ -14,12 +14,7 @@ sizes=("$@")
 mib=$((1024 * 1024))
 chunk_mib=256
 
-bash "$root/scripts/install-deps.sh"
-mkdir -p "$build"
-echo "== building setup-pack and the launcher (log: $build/build.log)"
-{ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
-    cmake --build "$build" -j"$(nproc)" --target setup-pack win32; } >"$build/build.log" 2>&1 ||
-    { tail -50 "$build/build.log"; exit 1; }
+bash "$root/scripts/release-build.sh" "$build"
 pack="$build/builder/cli/setup-pack"
 stub="$build/win32/setup.exe"
 installer="$build/win32/tests/support/test_installer.exe"
