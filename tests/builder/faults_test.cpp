@@ -126,8 +126,9 @@ TEST_P(FlippedByte, FailsVerifyAndKeepsExtractFromWritingThatBlock) {
     CommandResult verify = RunTool({"verify", path.string()});
     EXPECT_EQ(verify.exitCode, 1);
     EXPECT_NE(verify.err.find(block + ": "), std::string::npos) << verify.err;
-    if (field.field >= Field::FirstPacked)
+    if (field.field >= Field::FirstPacked) {
         EXPECT_NE(verify.err.find(block + ": CRC-32 mismatch"), std::string::npos) << verify.err;
+    }
 
     CommandResult extract = RunTool({"extract", path.string(), (setup.dir / "out").string()});
     EXPECT_EQ(extract.exitCode, 1) << extract.err;

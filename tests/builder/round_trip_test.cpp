@@ -50,8 +50,9 @@ void ExpectListing(const nlohmann::json& listing, const Payload& payload, bool s
         EXPECT_TRUE(entry["extracted"]);
         fs::path input = i < inputs.size() ? inputs[i] : payload.packs[i - inputs.size()];
         EXPECT_EQ(entry["unpacked_size"], fs::file_size(input));
-        if (i < inputs.size())
+        if (i < inputs.size()) {
             EXPECT_TRUE(entry["crc32_ok"]);
+        }
         if (entry["kind"] == "compressed") {
             EXPECT_EQ(entry["stream_checksum"], "ok");
             EXPECT_LT(entry["packed_size"], entry["unpacked_size"]);

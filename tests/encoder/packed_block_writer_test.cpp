@@ -28,6 +28,20 @@ BlockHeader ReadHeader(const Bytes& block) {
             ReadLe32(&block[BLOCK_UNPACKED_SIZE_OFFSET]), ReadLe32(&block[BLOCK_CRC_OFFSET])};
 }
 
+// Options are set member by member: a designated initializer that leaves members out is an error
+// under GCC's -Wmissing-field-initializers, and the option records grow.
+encoder::BlockOptions StoreOptions() {
+    encoder::BlockOptions options;
+    options.store = true;
+    return options;
+}
+
+encoder::EncoderOptions LevelOptions(int level) {
+    encoder::EncoderOptions options;
+    options.level = level;
+    return options;
+}
+
 bool IsStored(const Bytes& block) {
     BlockHeader header = ReadHeader(block);
     return header.packedSize == header.unpackedSize;
@@ -75,7 +89,7 @@ TEST_F(PackedBlockWriterTest, IncompressibleContentIsStored) {
 
 TEST_F(PackedBlockWriterTest, StoreOptionKeepsCompressibleContentAsItIs) {
     Bytes content = MakeInput(Shape::Text, 10000);
-    Bytes block = encoder::MakePackedBlock(content, {.store = true});
+    Bytes block = encoder::MakePackedBlock(content, StoreOptions());
     EXPECT_TRUE(IsStored(block));
     ExpectValidBlock(block, content);
 }
@@ -136,16 +150,17 @@ TEST_F(PackedBlockWriterTest, ContentBeyondThirtyTwoBitSizesIsRefused) {
         GTEST_SKIP() << "cannot reserve 4 GiB of address space";
     std::span<const uint8_t> content = *oversized.Bytes();
     EXPECT_THROW(encoder::MakePackedBlock(content, {}), std::length_error);
-    EXPECT_THROW(encoder::MakePackedBlock(content, {.store = true}), std::length_error);
+    EXPECT_THROW(encoder::MakePackedBlock(content, StoreOptions()), std::length_error);
     EXPECT_THROW(encoder::EncodeStream(content, {}), std::length_error);
 }
 
 TEST_F(PackedBlockWriterTest, LevelOutsideTheRangeIsRefused) {
     Bytes content = MakeInput(Shape::Text, 100);
     for (int level : {encoder::kMinLevel - 1, encoder::kMaxLevel + 1}) {
-        EXPECT_THROW(encoder::MakePackedBlock(content, {.encoder = {.level = level}}),
-                     std::invalid_argument);
-        EXPECT_THROW(encoder::EncodeStream(content, {.level = level}), std::invalid_argument);
+        encoder::BlockOptions block;
+        block.encoder = LevelOptions(level);
+        EXPECT_THROW(encoder::MakePackedBlock(content, block), std::invalid_argument);
+        EXPECT_THROW(encoder::EncodeStream(content, LevelOptions(level)), std::invalid_argument);
     }
 }
 

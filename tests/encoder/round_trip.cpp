@@ -10,7 +10,9 @@ namespace encoder_test {
 
 encoder::TokenStats ExpectRoundTrip(const Bytes& input, int level) {
     encoder::TokenStats stats;
-    std::vector<uint8_t> stream = encoder::EncodeStream(input, {.level = level}, &stats);
+    encoder::EncoderOptions options;
+    options.level = level;
+    std::vector<uint8_t> stream = encoder::EncodeStream(input, options, &stats);
     Bytes decoded(input.size() + 1); // never empty, so the decoder gets a real pointer
     u32 written = DecodeStream(stream.data(), static_cast<u32>(stream.size()), decoded.data(),
                                static_cast<u32>(input.size()));
