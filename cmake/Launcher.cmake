@@ -1,6 +1,7 @@
 # add_launcher_executable(target [extra .rc files...])
 # A launcher image: the run sequence, its own resources, and whatever payload the extra resource
 # scripts add. Links no runtime: entry RunSetup, imports from kernel32, shell32 and advapi32 only.
+find_program(PYTHON3 python3 REQUIRED)
 function(add_launcher_executable target)
     add_executable(${target} WIN32
         ${PROJECT_SOURCE_DIR}/setup/run_setup.cpp
@@ -15,4 +16,7 @@ function(add_launcher_executable target)
     # unpack buffer; no code of the launcher compares addresses or sizes as signed numbers.
     target_link_options(${target} PRIVATE -Wl,--large-address-aware)
     target_link_libraries(${target} PRIVATE setup_lib kernel32 shell32 advapi32 gcc)
+    # Run from swap when started from removable media or the network; the linker has no option.
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${PYTHON3} ${PROJECT_SOURCE_DIR}/cmake/run_from_swap.py $<TARGET_FILE:${target}>)
 endfunction()

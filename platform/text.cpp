@@ -1,27 +1,17 @@
 #include "platform/text.h"
 
+#include "platform/text_buffer.h"
+
 u32 TextLength(const char* text) {
-    u32 n = 0;
-    while (text[n] != 0)
-        n++;
-    return n;
+    return BufferTextLength(text);
 }
 
 int TextAppend(char* buffer, u32 capacity, const char* tail) {
-    u32 start = TextLength(buffer);
-    u32 extra = TextLength(tail);
-    if (start + extra + 1 > capacity)
-        return 0;
-    for (u32 i = 0; i <= extra; i++)
-        buffer[start + i] = tail[i];
-    return 1;
+    return BufferTextAppend(buffer, capacity, tail);
 }
 
 int TextCopy(char* buffer, u32 capacity, const char* text) {
-    if (TextLength(text) + 1 > capacity)
-        return 0;
-    buffer[0] = 0;
-    return TextAppend(buffer, capacity, text);
+    return BufferTextCopy(buffer, capacity, text);
 }
 
 int TextEndsWith(const char* text, char c) {

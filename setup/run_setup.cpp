@@ -6,16 +6,12 @@
 #include "platform/text.h"
 #include "platform/win32.h"
 #include "services/launcher.h"
-#include "services/size_probe.h"
-#include "services/tree_removal.h"
 #include "setup/extraction.h"
+#include "setup/work_cleanup.h"
 #include "setup/work_directory.h"
 
 // A path inside the work directory: the directory and a bare file name of a few characters.
 #define WORK_FILE_PATH_SIZE (WORK_DIRECTORY_SIZE + 32)
-#define REMOVAL_PAUSE_MS 1000
-#define REMOVAL_FLAGS (REMOVE_RECURSIVE | REMOVE_FORCE)
-static constexpr char REMOVAL_PATTERN[] = "*.*";
 
 struct PackedRow {
     const char* resourceName;
@@ -48,7 +44,7 @@ static constexpr int EveryNameFitsWorkDirectory() {
             return 0;
     }
     return FitsWorkDirectory(INSTALLER_TO_START) && FitsWorkDirectory(INSTALLER_TO_PROBE) &&
-           FitsWorkDirectory(REMOVAL_PATTERN) && DECIMAL_TEXT_SIZE - 1 <= WORK_FILE_NAME_LIMIT;
+           DECIMAL_TEXT_SIZE - 1 <= WORK_FILE_NAME_LIMIT;
 }
 static_assert(EveryNameFitsWorkDirectory(), "a name of the run is longer than the room left");
 
@@ -107,24 +103,16 @@ static void RunInstaller(const char* workDirectory) {
         if (WaitForSingleObject(installer, 0) == WAIT_OBJECT_0)
             break;
     }
+    // Kept open, the handle would keep the ended process, and with it its image, for the whole
+    // clean-up.
+    if (installer != LAUNCH_NO_PROCESS)
+        CloseHandle(installer);
 }
 
-// Retries once a second for as long as the installer file is there with content: whatever holds
-// it open (a child the installer left running) lets go in its own time. A pass can delete the
-// installer file and still fail to remove the directory, because the system finishes deleting a
-// file only once its last handle is closed (the image of a process that has just ended); the pause
-// lets that happen, so one more pass then takes what is left instead of leaving it behind.
 static void RemoveWorkDirectory(const char* workDirectory) {
     char installer[WORK_FILE_PATH_SIZE];
-    if (!WorkFilePath(installer, workDirectory, INSTALLER_TO_PROBE))
-        return;
-    int removed = 1;
-    while (ProbeFileSize(installer) > 0) {
-        removed = RemoveDirectoryTree(workDirectory, REMOVAL_PATTERN, REMOVAL_FLAGS);
-        Sleep(REMOVAL_PAUSE_MS);
-    }
-    if (!removed)
-        RemoveDirectoryTree(workDirectory, REMOVAL_PATTERN, REMOVAL_FLAGS);
+    if (WorkFilePath(installer, workDirectory, INSTALLER_TO_PROBE))
+        CleanUpWorkDirectory(workDirectory, installer);
 }
 
 extern "C" void RunSetup() {

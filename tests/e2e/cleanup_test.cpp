@@ -26,12 +26,14 @@ struct Cleanup {
 };
 
 Cleanup RunWithActions(const std::string& label, const std::string& actions,
-                       const std::string& image = "image_two_packs") {
+                       const std::string& image = "image_two_packs",
+                       std::map<std::string, std::string> variables = {}) {
     Cleanup c;
     c.temp = FreshDirectory(Scratch(), label + "-temp");
     std::string report = FreshDirectory(Scratch(), label + "-report") + "report.txt";
-    c.run = RunSetupImage(Image(image), c.temp,
-                          {{"SETUP_TEST_REPORT", report}, {"SETUP_TEST_ACTIONS", actions}});
+    variables["SETUP_TEST_REPORT"] = report;
+    variables["SETUP_TEST_ACTIONS"] = actions;
+    c.run = RunSetupImage(Image(image), c.temp, variables);
     c.report = ReadInstallerReport(report);
     EXPECT_TRUE(c.run.started);
     EXPECT_EQ(c.run.exitCode, 0u);
@@ -114,6 +116,98 @@ TEST(Cleanup, ChangesNothingOutsideTheWorkDirectoryEvenThroughALink) {
     EXPECT_EQ(SnapshotTree(decoy), decoyBefore);
     EXPECT_EQ(OutsideWorkDirectory(temp, seen.cwd), tempBefore);
     SetFileAttributesA((decoy + "precious.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Names that an 8-bit directory search reports through best-fit mapping as "..\..\victim.txt",
+// "../../slash.txt", "*", ".." and the like, and names the system's path rules shorten: each must
+// be removed as itself. The decoys stand where those names point, two levels above the work
+// directory (the names come from the test installer's best-fit-names action) and beside it.
+TEST(Cleanup, NamesThatBestFitMappingTurnsIntoPathsNeverReachOutside) {
+    std::string outer = FreshDirectory(Scratch(), "best-fit");
+    std::string temp = outer + "temp\\";
+    ASSERT_TRUE(MakeDirectory(temp));
+    ASSERT_TRUE(MakeDirectory(outer + "victimdir"));
+    ASSERT_TRUE(MakeDirectory(outer + "victimdir\\nested"));
+    for (const char* name :
+         {"victim.txt", "slash.txt", "division.txt", "dots.txt", "Lost.txt", "victimdir\\keep.txt",
+          "victimdir\\nested\\deep.txt", "temp\\sibling.txt", "temp\\inner.txt"})
+        ASSERT_TRUE(WriteWholeFile(outer + name, std::string("decoy ") + name));
+    for (const char* name : {"victim.txt", "victimdir\\keep.txt"})
+        ASSERT_TRUE(SetFileAttributesA((outer + name).c_str(), FILE_ATTRIBUTE_READONLY));
+    TreeSnapshot before = SnapshotTree(outer);
+
+    std::string report = FreshDirectory(Scratch(), "best-fit-report") + "report.txt";
+    SetupRun run =
+        RunSetupImage(Image("image_full"), temp,
+                      {{"SETUP_TEST_REPORT", report}, {"SETUP_TEST_ACTIONS", "best-fit-names"}});
+    InstallerReport seen = ReadInstallerReport(report);
+    ASSERT_TRUE(seen.found);
+    EXPECT_EQ(run.exitCode, 0u);
+
+    // The 8-bit listing of a work directory left behind would follow those names in circles, so
+    // what is left is listed by exact names and taken away before the decoys are compared.
+    EXPECT_EQ(ListTree(temp), (std::vector<std::string>{"inner.txt", "sibling.txt"}));
+    RemoveTree(seen.cwd);
+    EXPECT_EQ(SnapshotTree(outer), before);
+    for (const char* name : {"victim.txt", "victimdir\\keep.txt"})
+        SetFileAttributesA((outer + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The copy starts from Install.exe itself and looks round 1.5 s after the first installer ended.
+TEST(Cleanup, InstallerThatRelaunchesItselfKeepsItsWholePayloadUntilTheCopyEnds) {
+    Cleanup c = RunWithActions("relaunch", "relaunch", "image_full");
+    for (const char* name : {"logo.bmp", "Install.exe", "Settings", "UnInstall.exe", "1"})
+        EXPECT_EQ(c.report.files.count(name), 1u) << name << " was gone before the copy ended";
+    EXPECT_TRUE(ListDirectory(c.temp).empty());
+    EXPECT_GE(AfterInstaller(c), 900) << "the launcher ended before the copy";
+}
+
+// The installer's child runs from Install.exe, so the clean-up waits for it, and meanwhile looks
+// whether the launcher still keeps the ended installer's process.
+TEST(Cleanup, InstallerProcessIsReleasedOnceItsExitCodeIsRead) {
+    std::string watch = FreshDirectory(Scratch(), "watch-report") + "watch.txt";
+    Cleanup c = RunWithActions("watch", "watch-handle", "image_two_packs",
+                               {{"SETUP_TEST_EXIT_CODE", "7"}, {"SETUP_TEST_WATCH_REPORT", watch}});
+    EXPECT_EQ(ReadWholeFile(watch), std::optional<std::string>("released"));
+    EXPECT_TRUE(ListDirectory(c.temp).empty());
+}
+
+// A second name for a read-only, hidden system file outside: the name goes, the file keeps its
+// content and every attribute.
+TEST(Cleanup, HardLinkToAnOutsideFileLeavesThatFileAsItWas) {
+    std::string outside = FreshDirectory(Scratch(), "hardlink-outside") + "precious.txt";
+    ASSERT_TRUE(WriteWholeFile(outside, "must keep its attributes"));
+    const DWORD attributes =
+        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    ASSERT_TRUE(SetFileAttributesA(outside.c_str(), attributes));
+    DWORD before = GetFileAttributesA(outside.c_str());
+
+    Cleanup c = RunWithActions("hardlink", "hardlink=" + outside);
+    EXPECT_NE(c.report.files.count("hardlink"), 0u) << "the installer could not make the link";
+
+    EXPECT_TRUE(ListDirectory(c.temp).empty());
+    EXPECT_EQ(GetFileAttributesA(outside.c_str()), before);
+    EXPECT_EQ(ReadWholeFile(outside), std::optional<std::string>("must keep its attributes"));
+    SetFileAttributesA(outside.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A temporary path so long that the installer's own path reaches 260 characters: the shell cannot
+// start it, and the removal cannot take the payload files whose paths pass its limit. The run must
+// still end, and soon.
+TEST(Cleanup, RunEndsWhenTheInstallerCannotBeStartedFromAnOverLongPath) {
+    const size_t TEMP_LENGTH = 236;
+    std::string name(TEMP_LENGTH - Scratch().size(), 'T');
+    std::string temp = FreshDirectory(Scratch(), name);
+    ASSERT_EQ(temp.size(), TEMP_LENGTH + 1);
+    std::string report = FreshDirectory(Scratch(), "long-report") + "report.txt";
+
+    SetupRun run =
+        RunSetupImage(Image("image_full"), temp, {{"SETUP_TEST_REPORT", report}}, "", 30000);
+
+    EXPECT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_LT(run.milliseconds, 30000u);
+    RemoveTree(temp);
 }
 
 } // namespace

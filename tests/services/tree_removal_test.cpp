@@ -125,6 +125,14 @@ const RemovalCase REMOVAL_CASES[] = {
      REMOVE_RECURSIVE,
      false,
      {"b.bin", "other\\", "other\\e.txt", "sub.txt\\", "sub.txt\\d.bin"}},
+    // The system's path rules would drop the trailing dot or space, and so name "tree\\trailing",
+    // or the parent directory for ".. ".
+    {"NamesThatPathRulesWouldShorten",
+     {{"trailing."}, {"space "}, {".. \\"}, {".. \\inner.txt"}, {"dir.\\"}, {"dir.\\x"}},
+     "*.*",
+     BOTH_FLAGS,
+     true,
+     {}},
     {"AbsentPatternMatchesEverythingOnNestedLevels",
      {{"Settings"}, {"sub\\"}, {"sub\\1"}, {"sub\\deeper\\"}, {"sub\\deeper\\x.y"}},
      nullptr,
@@ -252,8 +260,8 @@ TEST_F(TreeRemovalTest, LinkedDirectoryIsNeverEntered) {
     }
 }
 
-// Names the platform can only show as '?' in the ANSI code page are removed by their short name.
-TEST_F(TreeRemovalTest, NamesOutsideTheCodePageAreRemovedByTheirShortNames) {
+// Names the platform can only show as '?' in the ANSI code page are removed all the same.
+TEST_F(TreeRemovalTest, NamesOutsideTheCodePageAreRemoved) {
     ASSERT_TRUE(MakeDirectory(tree()));
     std::wstring root = LongPath(tree());
     ASSERT_TRUE(WriteWholeFile(root + L"\u0416.txt", "file"));

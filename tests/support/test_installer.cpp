@@ -8,7 +8,12 @@
 //   SETUP_TEST_ACTIONS    comma-separated: hold-open (a child keeps Install.exe open ~3 s after
 //                         this process ends), delete-self, truncate-self, make-tree (read-only
 //                         files in nested directories), link-decoy=DIR (a symbolic link "decoy" to
-//                         DIR)
+//                         DIR), best-fit-names (names that the ANSI code page's best-fit mapping
+//                         turns into steps out of this directory), hardlink=FILE (a second name
+//                         "hardlink" for FILE), relaunch (start a copy of Install.exe and exit at
+//                         once; the copy reports after 1.5 s, instead of this process),
+//                         watch-handle (a child writes to SETUP_TEST_WATCH_REPORT whether, 1.5 s
+//                         after this process ended, a handle still kept it: "kept" or "released")
 #include <windows.h>
 
 #include <algorithm>
@@ -28,6 +33,12 @@ static std::string CurrentDirectory() {
     char buffer[MAX_PATH];
     DWORD n = GetCurrentDirectoryA(MAX_PATH, buffer);
     return std::string(buffer, n);
+}
+
+static std::wstring CurrentDirectoryW() {
+    wchar_t buffer[MAX_PATH];
+    DWORD n = GetCurrentDirectoryW(MAX_PATH, buffer);
+    return std::wstring(buffer, n);
 }
 
 static void WriteReport(const std::string& path) {
@@ -84,6 +95,44 @@ static int HoldOpen() {
                               0, nullptr);
     Sleep(3000);
     CloseHandle(file);
+    return 0;
+}
+
+// A child of this program that watches this process end.
+static void StartWatcher() {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string command =
+        std::string("\"") + self + "\" --watch " + std::to_string(GetCurrentProcessId());
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    if (CreateProcessA(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    Sleep(300); // let the child open this process before it ends
+}
+
+// An ended process can still be opened by its id only while some handle keeps it; one that has
+// since given its id to a new process would show as running, not with the watched exit code.
+static int Watch(DWORD parent) {
+    HANDLE watched = OpenProcess(SYNCHRONIZE, FALSE, parent);
+    WaitForSingleObject(watched, 30000);
+    CloseHandle(watched);
+    Sleep(1500); // the launcher reads the exit code as soon as the process has ended
+    HANDLE again = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent);
+    DWORD code = STILL_ACTIVE;
+    bool kept = again != nullptr && GetExitCodeProcess(again, &code) &&
+                code == (DWORD)std::atoi(Env("SETUP_TEST_EXIT_CODE").c_str());
+    if (again != nullptr)
+        CloseHandle(again);
+    FILE* out = std::fopen(Env("SETUP_TEST_WATCH_REPORT").c_str(), "w");
+    if (out != nullptr) {
+        std::fputs(kept ? "kept" : "released", out);
+        std::fclose(out);
+    }
     return 0;
 }
 
@@ -144,7 +193,65 @@ static void LinkDecoy(const std::string& target) {
     CloseHandle(process.hProcess);
 }
 
-static void RunActions(const std::string& actions) {
+// Each of these names, read through the ANSI code page with best-fit mapping, points two levels up
+// or at a wildcard: U+FF3C and U+FF0F become a backslash and a slash, U+2215 a slash, U+FF0A an
+// asterisk, U+FF0E a full stop and U+0141 an "L". The end-to-end test puts its decoys where they
+// point. Names ending in a space or a dot are shortened by the system's path rules.
+static const wchar_t* const BEST_FIT_FILES[] = {
+    L"..\uFF3C..\uFF3Cvictim.txt",
+    L"..\uFF0F..\uFF0Fslash.txt",
+    L"..\u2215..\u2215division.txt",
+    L"\uFF0E\uFF0E\uFF3C\uFF0E\uFF0E\uFF3Cdots.txt",
+    L"..\uFF3C..\uFF3C\u0141ost.txt",
+    L"..\uFF3C..\uFF3C\uFF0A",
+    L"\uFF0E\uFF0E",
+    L"trailing.",
+};
+static const wchar_t* const BEST_FIT_DIRECTORIES[] = {
+    L"..\uFF3C..\uFF3Cvictimdir",
+    L"\uFF0A",
+    L".. ",
+};
+
+// A name in the current directory, in the form the system takes exactly as spelled.
+static std::wstring Here(const std::wstring& name) {
+    return L"\\\\?\\" + CurrentDirectoryW() + L"\\" + name;
+}
+
+static void WriteWideFile(const std::wstring& name) {
+    HANDLE file = CreateFileW(Here(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written;
+    WriteFile(file, "best fit", 8, &written, nullptr);
+    CloseHandle(file);
+}
+
+static void MakeBestFitNames() {
+    for (const wchar_t* name : BEST_FIT_FILES)
+        WriteWideFile(name);
+    for (const wchar_t* name : BEST_FIT_DIRECTORIES) {
+        CreateDirectoryW(Here(name).c_str(), nullptr);
+        WriteWideFile(std::wstring(name) + L"\\inner.txt");
+    }
+}
+
+// A copy of this installer, started from the same file, that outlives this process.
+static void Relaunch() {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string command = std::string("\"") + self + "\" --relaunched";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    if (CreateProcessA(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+}
+
+// Runs the actions; false when another process reports instead of this one.
+static bool RunActions(const std::string& actions) {
     size_t start = 0;
     while (start <= actions.size()) {
         size_t end = actions.find(',', start);
@@ -159,16 +266,33 @@ static void RunActions(const std::string& actions) {
             MakeTree();
         else if (action.rfind("link-decoy=", 0) == 0)
             LinkDecoy(action.substr(11));
+        else if (action == "watch-handle")
+            StartWatcher();
+        else if (action == "best-fit-names")
+            MakeBestFitNames();
+        else if (action.rfind("hardlink=", 0) == 0)
+            CreateHardLinkA("hardlink", action.substr(9).c_str(), nullptr);
+        else if (action == "relaunch") {
+            Relaunch();
+            return false;
+        }
         if (end == std::string::npos)
             break;
         start = end + 1;
     }
+    return true;
 }
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--hold-open")
         return HoldOpen();
-    RunActions(Env("SETUP_TEST_ACTIONS"));
+    if (argc > 2 && std::string(argv[1]) == "--watch")
+        return Watch((DWORD)std::stoul(argv[2]));
+    bool relaunched = argc > 1 && std::string(argv[1]) == "--relaunched";
+    if (relaunched)
+        Sleep(1500); // long enough for a clean-up that does not wait to have taken the payload
+    else if (!RunActions(Env("SETUP_TEST_ACTIONS")))
+        return 0;
     std::string report = Env("SETUP_TEST_REPORT");
     if (!report.empty())
         WriteReport(report);
