@@ -12,7 +12,7 @@ build=${BUILD_DIR:-$root/build/soak}
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(256 512 1024 1536)
 mib=$((1024 * 1024))
-chunk_mib=256
+chunk_mib=128
 
 bash "$root/scripts/release-build.sh" "$build"
 pack="$build/builder/cli/setup-pack"
@@ -54,10 +54,12 @@ run_case() { # KIND SIZE_MIB EXPECTED_FILES SETUP_PACK_ARGS...
     local pack_ms=$((($(date +%s%N) - started) / 1000000))
     local figures ms=0 exit_code=-1 peak_private=0 peak_working_set=0 image=0
     read -r -a figures < <(wine "$monitor" "$(winepath "$setup")" "$(winepath "$temp")" \
-        "$(winepath "$report")" 2>/dev/null | tr -d '\r')
+        "$(winepath "$report")" 2>/dev/null | tr -d '\r') || true
     local seen
     seen=$(grep -c '^file ' "$report" 2>/dev/null || true)
-    if [ ! -f "$report" ]; then
+    if [ ${#figures[@]} -eq 0 ]; then
+        status="the setup could not be started"
+    elif [ ! -f "$report" ]; then
         status="installer did not run"
     elif [ "$(grep '^file ' "$report" | awk '{s += $3} END {print s}')" != "$expected" ]; then
         status="installer saw $seen files, not the whole payload"
@@ -84,7 +86,10 @@ for size in "${sizes[@]}"; do
     run_case compressed-block "$size" "$whole" --install "$installer" --uninstall "$work/big.exe" \
         --level 1
     rm -f "$work/big.exe"
+    # As many packs as fit the size, all of one chunk.
     packs=()
     for ((n = 0; n < size / chunk_mib; n++)); do packs+=(--pack "$work/chunk.bin"); done
-    run_case numbered-packs "$size" "$whole" --install "$installer" "${packs[@]}"
+    run_case numbered-packs "$((size / chunk_mib * chunk_mib))" \
+        "$(($(stat -c %s "$installer") + size / chunk_mib * chunk_mib * mib))" \
+        --install "$installer" "${packs[@]}"
 done

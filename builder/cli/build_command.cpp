@@ -24,11 +24,13 @@ namespace {
 // A block adds its header to the content, and the whole must still have a 32-bit size.
 constexpr std::uintmax_t kLargestBlockContent = kLargestFormatSize - BLOCK_HEADER_SIZE;
 
-// The launcher maps its whole image and, beside it, one unpacked block at a time. Measured under
-// Wine, the large-address-aware launcher does both within this much address space together.
-constexpr std::uint64_t kLauncherAddressSpace = std::uint64_t(3) << 30;
-// The launcher's clean-up reads the installer's size as a signed 32-bit number.
-constexpr std::uint64_t kLargestInstaller = 0x7FFFFFFF;
+// The launcher maps its whole image and, beside it, one unpacked block at a time. The largest that
+// the large-address-aware launcher ran under Wine: an image of 1920 MiB (2048 did not start), an
+// unpack buffer of 1792 MiB (1920 could not be had), and both together within 3 GiB.
+constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
+constexpr std::uint64_t kLargestImage = 1920 * kMiB;
+constexpr std::uint64_t kLargestUnpacked = 1792 * kMiB;
+constexpr std::uint64_t kLauncherAddressSpace = 3072 * kMiB;
 
 // One payload file and the resource it becomes.
 struct PayloadInput {
@@ -110,12 +112,16 @@ Bytes WriteImage(const fs::path& stubPath, const Bytes& stub,
 
 void CheckAddressSpace(std::uint64_t imageBytes, std::uint64_t largestUnpacked,
                        const fs::path& output) {
-    if (imageBytes + largestUnpacked > kLauncherAddressSpace)
-        FailWithFile(output, "payload too large for the launcher: an image of " +
-                                 std::to_string(imageBytes) + " bytes and an unpacked block of " +
-                                 std::to_string(largestUnpacked) + " bytes exceed the " +
-                                 std::to_string(kLauncherAddressSpace) +
-                                 " bytes (3 GiB) of address space it can map and unpack");
+    if (imageBytes <= kLargestImage && largestUnpacked <= kLargestUnpacked &&
+        imageBytes + largestUnpacked <= kLauncherAddressSpace)
+        return;
+    FailWithFile(output,
+                 "payload too large for the launcher: an image of " + std::to_string(imageBytes) +
+                     " bytes and an unpacked block of " + std::to_string(largestUnpacked) +
+                     " bytes, where it can map an image of at most " +
+                     std::to_string(kLargestImage / kMiB) + " MiB and unpack a block of at most " +
+                     std::to_string(kLargestUnpacked / kMiB) + " MiB, both within " +
+                     std::to_string(kLauncherAddressSpace / kMiB) + " MiB");
 }
 
 // Before anything is read, what is already certain: packs go into the image unchanged, and a named
@@ -129,9 +135,6 @@ void CheckInputSizes(std::uint64_t stubBytes, const std::vector<PayloadInput>& i
         std::uint64_t size = fs::file_size(input.file, error);
         if (error)
             continue; // reading the file reports it
-        if (input.resource == kInstallerResource && size > kLargestInstaller)
-            FailWithFile(input.file, "too large for the launcher's installer: more than " +
-                                         std::to_string(kLargestInstaller) + " bytes");
         if (input.packed)
             largestUnpacked = std::max(largestUnpacked, size);
         else

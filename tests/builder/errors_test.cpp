@@ -79,20 +79,28 @@ const ErrorCase kCases[] = {
                       d / "out/setup.exe");
      },
      3, "in/huge.dat", "too large"},
-    // Within the format, beyond what the launcher can map: refused before anything is read.
-    {"PayloadBeyondTheLaunchersAddressSpace",
+    // Within the format, beyond what the launcher can map and unpack (its image, one unpacked
+    // block, both together): refused before anything is read.
+    {"ImageBeyondTheLauncher",
      [](const fs::path& d, const Payload& p) {
-         std::string pack = MakeSparse(d / "in/half.dat", std::uintmax_t(1600) << 20).string();
-         return Build(LAUNCHER_STUB, p.install, {"--pack", pack, "--pack", pack},
+         return Build(LAUNCHER_STUB, p.install,
+                      {"--pack", MakeSparse(d / "in/big.dat", std::uintmax_t(1921) << 20).string()},
                       d / "out/setup.exe");
      },
      3, "out/setup.exe", "payload too large for the launcher"},
-    {"InstallerBeyondTheLaunchersCleanUp",
+    {"BlockBeyondTheLauncher",
      [](const fs::path& d, const Payload&) {
-         return Build(LAUNCHER_STUB, MakeSparse(d / "in/big.exe", std::uintmax_t(1) << 31), {},
+         return Build(LAUNCHER_STUB, MakeSparse(d / "in/big.exe", std::uintmax_t(1793) << 20), {},
                       d / "out/setup.exe");
      },
-     3, "in/big.exe", "too large for the launcher's installer"},
+     3, "out/setup.exe", "payload too large for the launcher"},
+    {"ImageAndBlockBeyondTheLauncher",
+     [](const fs::path& d, const Payload&) {
+         std::string pack = MakeSparse(d / "in/big.dat", std::uintmax_t(1536) << 20).string();
+         return Build(LAUNCHER_STUB, MakeSparse(d / "in/big.exe", std::uintmax_t(1537) << 20),
+                      {"--pack", pack}, d / "out/setup.exe");
+     },
+     3, "out/setup.exe", "payload too large for the launcher"},
     {"OutputDirectoryMissing",
      [](const fs::path& d, const Payload& p) {
          return Build(LAUNCHER_STUB, p.install, {}, d / "out/nowhere/setup.exe");
