@@ -18,5 +18,6 @@
 // code page can show of it: a name never adds a path component, a wildcard or a parent step. Never
 // follows a junction or directory link: with REMOVE_RECURSIVE the link itself is removed. Files
 // are deleted as RemoveFile deletes them. An entry whose path would not fit REMOVAL_PATH_LIMIT
-// characters is left alone, never cut. Not re-entrant, from this or another thread: all levels share one find record.
+// characters is left alone, never cut. Not re-entrant, from this or another thread: all levels
+// share one find record.
 int RemoveDirectoryTree(const char* directory, const char* pattern, u32 flags);
