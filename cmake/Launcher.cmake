@@ -1,3 +1,10 @@
+# What the launcher's resource script reads; the resource compiler does not report them as
+# dependencies, so a change to them must be named to rebuild the images that include the script.
+set(LAUNCHER_RESOURCE_FILES
+    ${PROJECT_SOURCE_DIR}/setup/resources/launcher.rc
+    ${PROJECT_SOURCE_DIR}/setup/resources/launcher.ico
+    ${PROJECT_SOURCE_DIR}/setup/resources/launcher.manifest)
+
 # add_launcher_executable(target [extra .rc files...])
 # A launcher image: the run sequence, its own resources, and whatever payload the extra resource
 # scripts add. Links no runtime: entry RunSetup, imports from kernel32, shell32 and advapi32 only.

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "builder/brand/branding.h"
 #include "builder/cli/commands.h"
 #include "builder/cli/exit_codes.h"
 #include "builder/cli/file_io.h"
@@ -13,6 +14,7 @@
 #include "builder/encoder/packed_block.h"
 #include "builder/pe/format_error.h"
 #include "builder/pe/image.h"
+#include "builder/pe/resource_reader.h"
 #include "builder/pe/resource_writer.h"
 #include "pack/format.h"
 
@@ -75,6 +77,19 @@ Bytes ReadStub(const fs::path& path) {
     if (!pe::IsPe32GuiExecutable(stub))
         FailWithFile(path, "not a PE32 launcher: the stub must be a 32-bit Windows GUI executable");
     return stub;
+}
+
+// The icon, version block and manifest resources the options ask for. The stub's own are edited,
+// so damage there is the stub's.
+std::vector<pe::Resource> BrandingResources(const fs::path& stubPath, const Bytes& stub,
+                                            const brand::BrandOptions& options) {
+    try {
+        return brand::BrandResources(pe::ReadResources(stub), options, [](const fs::path& path) {
+            return ReadWholeFile(path, kLargestFormatSize);
+        });
+    } catch (const pe::FormatError& error) {
+        FailWithFile(stubPath, std::string("not a usable PE32 launcher: ") + error.what());
+    }
 }
 
 Bytes PackBlock(const PayloadInput& input, const Bytes& content, const BuildOptions& options) {
@@ -143,16 +158,20 @@ void CheckInputSizes(std::uint64_t stubBytes, const std::vector<PayloadInput>& i
     CheckAddressSpace(image, largestUnpacked, output);
 }
 
-// Once packed, the image is known to the byte.
+// Once packed, the image is known to the byte: the stub, the branding and the payload, which
+// follows the branding in resources.
 void CheckPackedSizes(std::uint64_t stubBytes, const std::vector<PayloadInput>& inputs,
-                      const std::vector<pe::Resource>& resources, const fs::path& output) {
+                      const std::vector<pe::Resource>& resources, std::size_t firstPayload,
+                      const fs::path& output) {
     std::uint64_t image = stubBytes;
+    for (const pe::Resource& resource : resources)
+        image += resource.data.size();
     std::uint64_t largestUnpacked = 0;
-    for (std::size_t i = 0; i < resources.size(); ++i) {
-        image += resources[i].data.size();
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const Bytes& data = resources[firstPayload + i].data;
         if (inputs[i].packed)
             largestUnpacked = std::max<std::uint64_t>(
-                largestUnpacked, ReadLe32(resources[i].data.data() + BLOCK_UNPACKED_SIZE_OFFSET));
+                largestUnpacked, ReadLe32(data.data() + BLOCK_UNPACKED_SIZE_OFFSET));
     }
     CheckAddressSpace(image, largestUnpacked, output);
 }
@@ -164,14 +183,15 @@ int RunBuild(const BuildOptions& options) {
     Bytes stub = ReadStub(stubPath);
     std::vector<PayloadInput> inputs = PayloadInputs(options);
     CheckInputSizes(stub.size(), inputs, options.output);
-    std::vector<pe::Resource> resources;
+    std::vector<pe::Resource> resources = BrandingResources(stubPath, stub, options.brand);
+    const std::size_t brandingCount = resources.size();
     for (const PayloadInput& input : inputs)
         resources.push_back(MakeResource(input, options));
-    CheckPackedSizes(stub.size(), inputs, resources, options.output);
+    CheckPackedSizes(stub.size(), inputs, resources, brandingCount, options.output);
     Bytes image = WriteImage(stubPath, stub, resources, options.output);
     WriteFileAtomically(options.output, image);
-    std::cout << options.output.string() << ": " << image.size() << " bytes, " << resources.size()
-              << " payload resources\n";
+    std::cout << options.output.string() << ": " << image.size() << " bytes, "
+              << resources.size() - brandingCount << " payload resources\n";
     return kExitOk;
 }
 

@@ -1,7 +1,11 @@
 #include "builder/cli/command_line.h"
 
+#include <set>
+#include <stdexcept>
 #include <string>
 
+#include "builder/brand/manifest.h"
+#include "builder/brand/version_number.h"
 #include "builder/cli/messages.h"
 #include "builder/encoder/encoder.h"
 
@@ -14,9 +18,10 @@ constexpr const char* kExitCodeHelp =
     "  0  success\n"
     "  1  the payload has faults: a damaged block, or a resource the launcher never extracts\n"
     "  2  the command line could not be understood\n"
-    "  3  an input or output error: a missing or unreadable file, a stub that is not a PE32\n"
-    "     launcher, an input too large for the format's 32-bit sizes, an existing file in the\n"
-    "     way of extract without --force, or an output that cannot be written";
+    "  3  an input or output error: a missing or unreadable file, an icon or manifest that is\n"
+    "     not well-formed, a stub that is not a PE32 launcher, an input too large for the\n"
+    "     format's 32-bit sizes, an existing file in the way of extract without --force, or an\n"
+    "     output that cannot be written";
 
 template <typename Target>
 CLI::Option* AddFileOption(CLI::App* command, const char* name, Target& target,
@@ -28,6 +33,69 @@ CLI::App* AddCommand(CLI::App& app, const char* name, const char* description) {
     CLI::App* command = app.add_subcommand(name, description);
     command->footer(kExitCodeHelp);
     return command;
+}
+
+// A check that reports, as the option's error, what `parse` throws for a value.
+template <typename Parse> CLI::Validator ParsedBy(Parse parse) {
+    return CLI::Validator(
+        [parse](std::string& value) -> std::string {
+            try {
+                parse(value);
+                return {};
+            } catch (const std::invalid_argument& error) {
+                return error.what();
+            }
+        },
+        "");
+}
+
+void RefuseRepeatedVersionKeys(const brand::BrandOptions& o) {
+    std::set<std::u16string> keys;
+    for (const std::string& text : o.versionStrings) {
+        if (!keys.insert(brand::ParseVersionString(text).first).second) {
+            throw CLI::ValidationError("--version-string",
+                                       "the key of \"" + text + "\" is given more than once");
+        }
+    }
+}
+
+void DeclareBranding(CLI::App* c, brand::BrandOptions& o) {
+    const std::string group = "Branding";
+    AddFileOption(c, "--icon", o.icon,
+                  "Replaces the launcher's icon with every image of this .ico file")
+        ->group(group);
+    const auto versionCheck = ParsedBy([](const std::string& v) { brand::ParseVersionNumber(v); });
+    c->add_option("--file-version", o.fileVersion,
+                  "The file version A.B.C.D, also as the FileVersion string (alone, it is the "
+                  "product version too)")
+        ->type_name("A.B.C.D")
+        ->check(versionCheck)
+        ->group(group);
+    c->add_option("--product-version", o.productVersion,
+                  "The product version A.B.C.D, also as the ProductVersion string (alone, it is "
+                  "the file version too)")
+        ->type_name("A.B.C.D")
+        ->check(versionCheck)
+        ->group(group);
+    c->add_option("--version-string", o.versionStrings,
+                  "Sets one string of the version block (CompanyName, FileDescription, "
+                  "LegalCopyright, ProductName, ...); repeat for each. Strings not given keep "
+                  "the launcher's values")
+        ->type_name("KEY=VALUE")
+        ->check(ParsedBy([](const std::string& v) { brand::ParseVersionString(v); }))
+        ->allow_extra_args(false)
+        ->group(group);
+    std::vector<std::string> levels(brand::kExecutionLevels.begin(), brand::kExecutionLevels.end());
+    c->add_option("--execution-level", o.executionLevel,
+                  "The rights the setup asks for when it starts; the launcher's own manifest asks "
+                  "for asInvoker, the user's own")
+        ->type_name("LEVEL")
+        ->check(CLI::IsMember(levels))
+        ->group(group);
+    AddFileOption(c, "--manifest", o.manifest,
+                  "Replaces the launcher's whole manifest with this XML file (an <assembly>)")
+        ->group(group);
+    c->parse_complete_callback([&o] { RefuseRepeatedVersionKeys(o); });
 }
 
 void DeclareBuild(CLI::App& app, CommandLine& line) {
@@ -58,6 +126,7 @@ void DeclareBuild(CLI::App& app, CommandLine& line) {
             ->check(CLI::Range(encoder::kMinLevel, encoder::kMaxLevel))
             ->capture_default_str();
     c->add_flag("--store", o.store, "Store the named files without compression")->excludes(level);
+    DeclareBranding(c, o.brand);
 }
 
 void DeclareList(CLI::App& app, CommandLine& line) {

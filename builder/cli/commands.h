@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "builder/brand/branding.h"
+
 namespace setup_pack {
 
 struct BuildOptions {
@@ -18,6 +20,7 @@ struct BuildOptions {
     std::filesystem::path output;
     int level = 0; // set by main to the encoder's default
     bool store = false;
+    brand::BrandOptions brand;
 };
 
 struct ListOptions {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "builder/cli/branding_listing.h"
 #include "builder/cli/commands.h"
 #include "builder/cli/exit_codes.h"
 #include "builder/cli/setup_image.h"
@@ -118,6 +119,7 @@ void PrintJson(const ListOptions& options, const PayloadSurvey& survey,
     nlohmann::ordered_json document = {{"setup", options.setup.string()},
                                        {"resources", nlohmann::ordered_json::array()},
                                        {"faults", survey.faults}};
+    document["branding"] = BrandingJson(brand::ReadBranding(survey.resources));
     for (const ListRow& row : rows)
         document["resources"].push_back(RowJson(row));
     std::cout << document.dump(2) << '\n';
@@ -134,6 +136,8 @@ int RunList(const ListOptions& options) {
         PrintJson(options, survey, rows);
     else
         PrintTable(rows);
+    if (!options.json)
+        PrintBrandingTable(brand::ReadBranding(survey.resources));
     return kExitOk;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Running setup-pack and other programs the way a user's shell would, with their output captured.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ CommandResult RunCommand(const std::vector<std::string>& command,
 // RunCommand with standard error on a pseudo-terminal, as in an interactive shell; err holds what
 // the program drew there.
 CommandResult RunCommandOnTerminal(const std::vector<std::string>& command);
+
+// The Windows name of a path as Wine shows it, under drive Z:.
+std::string WinePath(const std::filesystem::path& path);
 
 // The setup-pack under test with these arguments.
 CommandResult RunTool(const std::vector<std::string>& arguments);

@@ -14,15 +14,6 @@ namespace {
 // File name -> size and CRC-32.
 using FileSums = std::map<std::string, std::pair<std::uint64_t, std::uint32_t>>;
 
-std::string WinePath(const fs::path& path) {
-    std::string text = "Z:" + fs::absolute(path).string();
-    for (char& c : text) {
-        if (c == '/')
-            c = '\\';
-    }
-    return text;
-}
-
 // The installer's "file NAME SIZE CRC" lines.
 FileSums ReadReport(const fs::path& report) {
     FileSums files;

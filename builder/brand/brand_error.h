@@ -1,0 +1,13 @@
+#pragma once
+// The error of a branding input that cannot be used. Its message is complete: it names the file or
+// the option and the problem ("logo.ico: image 2 lies outside the file").
+#include <stdexcept>
+
+namespace brand {
+
+class BrandError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace brand
