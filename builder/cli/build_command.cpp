@@ -148,8 +148,9 @@ void CheckInputSizes(std::uint64_t stubBytes, const std::vector<PayloadInput>& i
     for (const PayloadInput& input : inputs) {
         std::error_code error;
         std::uint64_t size = fs::file_size(input.file, error);
-        if (error)
-            continue; // reading the file reports it
+        // Reading the file reports what is wrong with it, a size beyond the format's included.
+        if (error || size > (input.packed ? kLargestBlockContent : kLargestFormatSize))
+            continue;
         if (input.packed)
             largestUnpacked = std::max(largestUnpacked, size);
         else
