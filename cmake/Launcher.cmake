@@ -18,7 +18,10 @@ function(add_launcher_executable target)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/setup/resources)
     target_link_options(${target} PRIVATE
         -nostdlib -nostartfiles -Wl,--entry=_RunSetup -Wl,--subsystem,windows -s
-        -Wl,--gc-sections -Wl,--file-alignment,512 -Wl,-Map,$<TARGET_FILE_DIR:${target}>/${target}.map)
+        -Wl,--gc-sections -Wl,--file-alignment,512 -Wl,-Map,$<TARGET_FILE_DIR:${target}>/${target}.map
+        -Wl,-T,${CMAKE_CURRENT_FUNCTION_LIST_DIR}/launcher.ld)
+    set_property(TARGET ${target} APPEND PROPERTY
+        LINK_DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/launcher.ld)
     # Payloads of a gigabyte and more need the address space above 2 GiB for the image and the
     # unpack buffer; no code of the launcher compares addresses or sizes as signed numbers.
     target_link_options(${target} PRIVATE -Wl,--large-address-aware)

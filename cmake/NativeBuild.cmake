@@ -32,4 +32,5 @@ endif()
 
 if(WITH_WIN32)
     include(${CMAKE_CURRENT_LIST_DIR}/Win32Project.cmake)
+    include(${CMAKE_CURRENT_LIST_DIR}/Packaging.cmake)
 endif()

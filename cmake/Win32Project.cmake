@@ -24,3 +24,18 @@ endforeach()
 
 file(WRITE ${CMAKE_BINARY_DIR}/win32-tests.cmake "subdirs(\"${WIN32_BINARY_DIR}\")\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/win32-tests.cmake)
+
+# setup-pack for Windows, from the same sources; its tests run under Wine from this tree.
+set(WINDOWS_TOOL_BINARY_DIR ${CMAKE_BINARY_DIR}/win32-tool)
+set(WINDOWS_SETUP_PACK ${WINDOWS_TOOL_BINARY_DIR}/builder/cli/setup-pack.exe)
+ExternalProject_Add(win32-tool
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${WINDOWS_TOOL_BINARY_DIR}
+    CMAKE_ARGS
+        -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-i686.cmake
+        -DCMAKE_BUILD_TYPE=Release
+        -DWINDOWS_TOOL=ON
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${WINDOWS_SETUP_PACK}
+    USES_TERMINAL_BUILD ON)

@@ -1,12 +1,14 @@
 // Hostile streams against the decoder. Besides staying inside its buffers (the sanitizers watch the
-// input, guard bytes watch the output), decoding must behave as if it wrote byte by byte: with a
-// smaller capacity it writes exactly the first bytes that a larger capacity gets, and it can only
-// succeed with the same result.
+// input, guard bytes watch the output), decoding must behave as if it read bit by bit and wrote
+// byte by byte: it returns what the plain reference decoder returns and leaves the same bytes, and
+// with a smaller capacity it writes exactly the first bytes that a larger capacity gets, and it can
+// only succeed with the same result.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/reference_decoder.h"
 #include "pack/format.h"
 #include "pack/stream_decoder.h"
 
@@ -23,11 +25,14 @@ struct Outcome {
     std::vector<uint8_t> buffer;
 };
 
-Outcome DecodeFenced(const uint8_t* stream, uint32_t length, uint32_t capacity) {
+using Decoder = uint32_t (*)(const uint8_t*, uint32_t, uint8_t*, uint32_t);
+
+Outcome DecodeFenced(const uint8_t* stream, uint32_t length, uint32_t capacity,
+                     Decoder decode = DecodeStream) {
     std::vector<uint8_t> fenced(kGuardSize + capacity + kGuardSize, kGuard);
     auto first = fenced.begin() + kGuardSize;
     std::fill_n(first, capacity, kUnwritten);
-    uint32_t returned = DecodeStream(stream, length, &*first, capacity);
+    uint32_t returned = decode(stream, length, &*first, capacity);
     auto isGuard = [](uint8_t b) { return b == kGuard; };
     if (returned > capacity || !std::all_of(fenced.begin(), first, isGuard) ||
         !std::all_of(first + capacity, fenced.end(), isGuard))
@@ -43,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         length >= STREAM_HEADER_SIZE ? ReadLe32(data + STREAM_DECLARED_SIZE_OFFSET) : 0;
     uint32_t capacity = std::min(declared, kMaxCapacity);
     Outcome full = DecodeFenced(data, length, capacity);
+    Outcome reference = DecodeFenced(data, length, capacity, ReferenceDecodeStream);
+    if (full.returned != reference.returned || full.buffer != reference.buffer)
+        std::abort();
 
     // One byte short of a success must fail at the last byte; otherwise try half the room.
     uint32_t smaller = full.returned != 0 ? full.returned - 1 : capacity / 2;

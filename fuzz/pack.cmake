@@ -7,7 +7,10 @@ add_library(pack_fuzz_lib STATIC ${pack_sources})
 target_compile_options(pack_fuzz_lib PRIVATE -fsanitize=fuzzer-no-link)
 target_link_libraries(pack_fuzz_lib PUBLIC platform_lib)
 
-add_fuzz_target(decode_stream_fuzz decode_stream_fuzz.cpp pack_fuzz_lib)
+# The decoder is held against a plain bit-at-a-time one, which needs no coverage of its own.
+add_library(reference_decoder STATIC reference_decoder.cpp)
+target_link_libraries(reference_decoder PUBLIC platform_lib)
+add_fuzz_target(decode_stream_fuzz decode_stream_fuzz.cpp pack_fuzz_lib reference_decoder)
 add_fuzz_target(unpack_block_fuzz unpack_block_fuzz.cpp pack_fuzz_lib)
 
 # Seeds made by the builder's encoder, so that the fuzzers start from well-formed streams and

@@ -16,8 +16,16 @@
 #define STREAM_DECLARED_SIZE_OFFSET 2u
 #define STREAM_CHECKSUM_OFFSET 6u
 
+// On a little-endian machine one unaligned load does it, which the compiler does not always see
+// in the byte-wise form.
 inline u32 ReadLe32(const u8* p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    u32 value;
+    __builtin_memcpy(&value, p, sizeof value);
+    return value;
+#else
     return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
+#endif
 }
 
 inline u32 ReadLe16(const u8* p) {

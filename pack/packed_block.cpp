@@ -3,6 +3,7 @@
 #include "pack/crc32.h"
 #include "pack/format.h"
 #include "pack/stream_decoder.h"
+#include "pack/wide_copy.h"
 #include "platform/memory.h"
 
 // The one unpack buffer of the process and the size of the last successful unpack. The launcher
@@ -15,8 +16,7 @@ static u32 g_unpackedSize = 0;
 // success from a failure anyway.
 static int FillBuffer(const u8* packed, u32 packedSize, u8* buffer, u32 unpackedSize) {
     if (packedSize == unpackedSize) {
-        for (u32 i = 0; i < packedSize; i++)
-            buffer[i] = packed[i];
+        CopyForward(buffer, packed, packedSize);
         return 1;
     }
     return unpackedSize == 0 ||

@@ -12,6 +12,7 @@
 //   000 d(7) m(2)          d>0 short match of m+2 bytes at distance d; d=0 m=0 end;
 //                          d=0 m=1..3 index-bit count read as m+3 bits
 // Gamma values start at 1 and take (data bit, continue bit) pairs, so the smallest is 2.
+#include "pack/format.h"
 #include "platform/types.h"
 
 #define STREAM_INITIAL_INDEX_BITS 8u
@@ -56,19 +57,19 @@ inline u32 LengthBonus(u32 offset) {
 // Checksum of the first size bytes of data: 32-bit little-endian words at 0, 4, 8, ... and, when
 // 1 to 3 bytes remain, one more word from size - 4 overlapping the one before. Sizes below 4 take
 // no word and give 0.
+inline u32 StreamChecksumStep(u32 sum, u32 word) {
+    sum += word;
+    return sum ^ (((word << 1) | (word >> 31)) + 1u);
+}
+
 inline u32 StreamChecksum(const u8* data, u32 size) {
     u32 sum = 0;
     if (size < 4)
         return 0;
-    for (u32 at = 0;; at += 4) {
-        if (at + 4 > size)
-            at = size - 4;
-        u32 w = (u32)data[at] | ((u32)data[at + 1] << 8) | ((u32)data[at + 2] << 16) |
-                ((u32)data[at + 3] << 24);
-        sum += w;
-        sum ^= ((w << 1) | (w >> 31)) + 1u;
-        if (at + 4 >= size)
-            break;
-    }
+    u32 at = 0;
+    for (; size - at >= 4; at += 4)
+        sum = StreamChecksumStep(sum, ReadLe32(data + at));
+    if (at != size)
+        sum = StreamChecksumStep(sum, ReadLe32(data + size - 4));
     return sum;
 }

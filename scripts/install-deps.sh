@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the demo need on a Debian 12 machine. Idempotent: packages
-# already present are skipped, and apt is asked only when something is missing.
+# Installs what the build, the tests and the demo need on a Debian 12 machine, and any further
+# Debian packages named as arguments (for the benchmarks). Idempotent: packages already present
+# are skipped, and apt is asked only when something is missing.
 set -euo pipefail
 packages=(cmake ninja-build clang llvm libclang-rt-14-dev g++ googletest libgtest-dev
           g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32 libcli11-dev nlohmann-json3-dev
-          zlib1g-dev liblz4-dev liblzma-dev libbenchmark-dev osslsigncode openssl xz-utils python3)
+          zlib1g-dev liblz4-dev liblzma-dev libbenchmark-dev osslsigncode openssl xz-utils python3
+          dpkg-dev lintian "$@")
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -190,7 +190,7 @@ int RunBuild(const BuildOptions& options) {
         resources.push_back(MakeResource(input, options));
     CheckPackedSizes(stub.size(), inputs, resources, brandingCount, options.output);
     Bytes image = WriteImage(stubPath, stub, resources, options.output);
-    WriteFileAtomically(options.output, image);
+    WriteOutputFile(options.output, image);
     std::cout << options.output.string() << ": " << image.size() << " bytes, "
               << resources.size() - brandingCount << " payload resources\n";
     return kExitOk;

@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
 
+#include "builder/cli/output_file.h"
 #include "builder/cli/tool_error.h"
 
 namespace setup_pack {
@@ -37,9 +39,10 @@ std::uintmax_t CheckedFileSize(const fs::path& path, std::uintmax_t sizeLimit) {
     return size;
 }
 
-// A name beside target that no other run picks: the random part keeps two runs building the
-// same output from clobbering each other's temporary file.
-fs::path TemporaryNameBeside(const fs::path& target) {
+// A fresh file beside target that no other run picks: the random part keeps two runs building the
+// same output from clobbering each other's temporary file, and creating it exclusively settles a
+// collision that happens anyway.
+PendingFile CreateFileBeside(const fs::path& target, const fs::path& shownName) {
     std::random_device entropy;
     std::uniform_int_distribution<std::uint64_t> pick;
     for (;;) {
@@ -47,22 +50,53 @@ fs::path TemporaryNameBeside(const fs::path& target) {
         std::snprintf(suffix, sizeof suffix, "%016llx", (unsigned long long)pick(entropy));
         fs::path candidate = target;
         candidate.replace_filename("." + target.filename().string() + "." + suffix + ".tmp");
-        std::error_code error;
-        if (!fs::exists(candidate, error))
-            return candidate;
+        if (std::optional<PendingFile> file = PendingFile::CreateNew(candidate, shownName))
+            return std::move(*file);
     }
 }
 
-// Messages name the target: the temporary file is no name the user gave.
-void WriteTemporaryFile(const fs::path& temporary, const fs::path& target,
-                        std::span<const std::uint8_t> bytes) {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out)
-        FailWithFile(target, "cannot create: " + LastSystemError());
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    if (!out)
-        FailWithFile(target, "cannot write: " + LastSystemError());
+// The permissions of the file that is being replaced, so that an executable output stays one.
+std::optional<fs::perms> ModeToKeep(const fs::path& target) {
+    std::error_code error;
+    fs::file_status status = fs::symlink_status(target, error);
+    if (error || !fs::is_regular_file(status))
+        return std::nullopt;
+    return status.permissions();
+}
+
+// Where an output given as a symbolic link goes: the file it names, so that the link stays.
+fs::path FollowOutputLink(const fs::path& path) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error)))
+        return path;
+    fs::path target = fs::canonical(path, error);
+    if (error)
+        FailWithFile(path, "is a symbolic link to " + fs::read_symlink(path, error).string() +
+                               ", which does not exist; not writing through it");
+    return target;
+}
+
+// A read that did not give exactly the size the file had when opened, or found more after it: the
+// file changed meanwhile, and packing a mix of its old and new content would ship neither.
+void CheckSizeUnchanged(std::ifstream& in, const fs::path& path, std::uintmax_t size) {
+    std::uintmax_t read = std::uintmax_t(in.gcount());
+    if (read == size && in.peek() == std::ifstream::traits_type::eof())
+        return;
+    if (in.bad())
+        FailWithFile(path, "cannot read: " + LastSystemError());
+    FailWithFile(path, "changed size while being read: " + std::to_string(size) +
+                           " bytes when opened, " +
+                           (read < size ? "only " + std::to_string(read) + " could be read"
+                                        : std::string("more found after them")) +
+                           "; not packed");
+}
+
+// Messages name shownName: the temporary file is no name the user gave.
+void ReplaceFile(const fs::path& path, std::span<const std::uint8_t> bytes,
+                 const fs::path& shownName) {
+    PendingFile file = CreateFileBeside(path, shownName);
+    file.Write(bytes);
+    file.Commit(path, ModeToKeep(path));
 }
 
 } // namespace
@@ -74,24 +108,16 @@ Bytes ReadWholeFile(const fs::path& path, std::uintmax_t sizeLimit) {
         FailWithFile(path, "cannot open: " + LastSystemError());
     Bytes content(size);
     in.read(reinterpret_cast<char*>(content.data()), std::streamsize(size));
-    if (std::uintmax_t(in.gcount()) != size)
-        FailWithFile(path, "cannot read: " + LastSystemError());
+    CheckSizeUnchanged(in, path, size);
     return content;
 }
 
 void WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
-    fs::path temporary = TemporaryNameBeside(path);
-    try {
-        WriteTemporaryFile(temporary, path, bytes);
-        std::error_code error;
-        fs::rename(temporary, path, error);
-        if (error)
-            FailWithFile(path, "cannot replace: " + error.message());
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw;
-    }
+    ReplaceFile(path, bytes, path);
+}
+
+void WriteOutputFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    ReplaceFile(FollowOutputLink(path), bytes, path);
 }
 
 } // namespace setup_pack

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reads and writes. Writes never leave a partial or half-replaced file behind: the bytes
-// go to a temporary file beside the target, which is renamed into place only once complete.
+// go to a temporary file beside the target, which is flushed to the disk and renamed into place
+// only once complete, with the permissions of the file it replaces; an interrupt removes it.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -14,11 +15,17 @@ using Bytes = std::vector<std::uint8_t>;
 inline constexpr std::uintmax_t kLargestFormatSize = 0xFFFFFFFFu;
 
 // The whole content of a regular file. Throws ToolError naming the file when it is missing, not a
-// regular file, unreadable, or larger than sizeLimit bytes (checked before anything is read).
+// regular file, unreadable, larger than sizeLimit bytes (checked before anything is read), or
+// changes size while it is read.
 Bytes ReadWholeFile(const std::filesystem::path& path, std::uintmax_t sizeLimit);
 
 // Replaces (or creates) path with exactly these bytes. Throws ToolError naming the file on failure,
 // after removing the temporary file.
+// A symbolic link at path is replaced like a file.
 void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// WriteFileAtomically for the file a user names as the output: a symbolic link there is written
+// through, replacing the file it names and keeping the link; one that names no file is refused.
+void WriteOutputFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 } // namespace setup_pack

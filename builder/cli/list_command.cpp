@@ -78,9 +78,11 @@ std::string RatioText(const ListRow& row) {
     std::optional<double> ratio = Ratio(row);
     if (!ratio)
         return "-";
-    char text[16];
-    std::snprintf(text, sizeof text, "%.1f%%", *ratio * 100);
-    return text;
+    // In whole tenths of a percent, halves rounded up: the C libraries of Linux and Windows round
+    // a printed double differently, and both tools must print the same table.
+    std::uint64_t tenths = (std::uint64_t(row.packedSize) * 2000 + row.unpackedSize) /
+                           (std::uint64_t(row.unpackedSize) * 2);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
 }
 
 void PrintTable(const std::vector<ListRow>& rows) {

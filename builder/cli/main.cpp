@@ -7,12 +7,14 @@
 #include "builder/cli/command_line.h"
 #include "builder/cli/exit_codes.h"
 #include "builder/cli/messages.h"
+#include "builder/cli/output_file.h"
 #include "builder/cli/tool_error.h"
 #include "pack/crc32.h"
 
 int main(int argc, char** argv) {
     using namespace setup_pack;
     InitCrc32Table();
+    RemovePendingFileOnInterrupt();
     CLI::App app;
     CommandLine line;
     DeclareCommandLine(app, line);

@@ -2,7 +2,9 @@
 // problem, and no output left behind.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <regex>
 
 #include "tests/builder/payload_files.h"
@@ -101,6 +103,14 @@ const ErrorCase kCases[] = {
                       {"--pack", pack}, d / "out/setup.exe");
      },
      3, "out/setup.exe", "payload too large for the launcher"},
+    // Its size is 0 while it holds text: it changes size while read, the way a file still being
+    // written does, but every time.
+    {"PackChangesSizeWhileRead",
+     [](const fs::path& d, const Payload& p) {
+         return Build(LAUNCHER_STUB, p.install, {"--pack", "/proc/self/status"},
+                      d / "out/setup.exe");
+     },
+     3, "/proc/self/status", "changed size while being read"},
     {"OutputDirectoryMissing",
      [](const fs::path& d, const Payload& p) {
          return Build(LAUNCHER_STUB, p.install, {}, d / "out/nowhere/setup.exe");
@@ -223,6 +233,26 @@ TEST(Help, EveryCommandDocumentsItsOptionsAndTheExitCodes) {
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(std::regex_search(version.out, std::regex("^setup-pack [0-9]+\\.[0-9]+\\.[0-9]+")))
         << version.out;
+}
+
+// Every option that a command's help lists is in the manual page too, which is written by hand.
+TEST(ManualPage, DocumentsEveryOptionOfEveryCommand) {
+    std::ifstream in(MANUAL_PAGE);
+    ASSERT_TRUE(in) << MANUAL_PAGE;
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::regex option("--[a-z][a-z-]*");
+    for (const char* command : {"build", "list", "verify", "extract"}) {
+        CommandResult help = RunTool({command, "--help"});
+        ASSERT_EQ(help.exitCode, 0);
+        for (std::sregex_iterator it(help.out.begin(), help.out.end(), option), end; it != end;
+             ++it) {
+            std::string name = it->str();
+            std::string escaped; // as roff writes it: every hyphen a minus sign, "\-"
+            for (char c : name)
+                escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+            EXPECT_NE(page.find(escaped), std::string::npos) << command << " " << name;
+        }
+    }
 }
 
 // A progress line only where someone watches: on a terminal, and for a large input.

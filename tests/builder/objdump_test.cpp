@@ -1,5 +1,6 @@
 // An independent reader of the built executable, the toolchain's objdump, sees the launcher's own
-// resources kept and the payload entries that setup-pack list reports.
+// resources kept, the payload entries that setup-pack list reports, and the stub's sections left
+// as they were with only the resource section, the last one, replaced.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -42,11 +43,19 @@ DumpedResources ParseResourceDump(const std::string& dump) {
     return found;
 }
 
-TEST(Objdump, ShowsTheLaunchersResourcesAndThePayloadThatListReports) {
+// A compressed setup with `packs` numbered packs, or an empty path when setup-pack failed.
+fs::path BuildSetup(int packs) {
     fs::path dir = FreshTestDirectory();
-    Payload payload = WritePayload(dir / "in", 3);
+    Payload payload = WritePayload(dir / "in", packs);
     fs::path setup = dir / "setup.exe";
-    ASSERT_EQ(RunTool(BuildArguments(payload, setup, false)).exitCode, 0);
+    CommandResult built = RunTool(BuildArguments(payload, setup, false));
+    EXPECT_EQ(built.exitCode, 0) << built.err;
+    return built.exitCode == 0 ? setup : fs::path();
+}
+
+TEST(Objdump, ShowsTheLaunchersResourcesAndThePayloadThatListReports) {
+    fs::path setup = BuildSetup(3);
+    ASSERT_FALSE(setup.empty());
 
     CommandResult dump = RunCommand({MINGW_OBJDUMP, "-p", setup.string()});
     ASSERT_EQ(dump.exitCode, 0) << dump.err;
@@ -65,6 +74,50 @@ TEST(Objdump, ShowsTheLaunchersResourcesAndThePayloadThatListReports) {
         listed[entry["name"]] = entry["resource_size"];
     EXPECT_EQ(listed.size(), 7u);
     EXPECT_EQ(dumped.payloadSizes, listed) << dump.out;
+}
+
+struct DumpedSection {
+    std::string name;
+    std::uint32_t size, address, fileOffset;
+    bool operator==(const DumpedSection&) const = default;
+};
+
+// The section table of `objdump -h`: "  0 .text  00001f80  00401000  00401000  00000400  2**2".
+std::vector<DumpedSection> DumpSections(const fs::path& image) {
+    CommandResult dump = RunCommand({MINGW_OBJDUMP, "-h", image.string()});
+    EXPECT_EQ(dump.exitCode, 0) << dump.err;
+    const std::regex row(R"(^\s*\d+ (\S+)\s+([0-9a-f]+)\s+([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+))");
+    std::vector<DumpedSection> sections;
+    std::istringstream lines(dump.out);
+    std::string line;
+    std::smatch m;
+    while (std::getline(lines, line)) {
+        if (std::regex_search(line, m, row))
+            sections.push_back({m[1], std::uint32_t(std::stoul(m[2], nullptr, 16)),
+                                std::uint32_t(std::stoul(m[3], nullptr, 16)),
+                                std::uint32_t(std::stoul(m[4], nullptr, 16))});
+    }
+    return sections;
+}
+
+TEST(Objdump, ASetupIsTheStubWithItsLastSectionTheNewResources) {
+    fs::path setup = BuildSetup(2);
+    ASSERT_FALSE(setup.empty());
+
+    std::vector<DumpedSection> stub = DumpSections(LAUNCHER_STUB);
+    std::vector<DumpedSection> written = DumpSections(setup);
+    ASSERT_FALSE(stub.empty());
+    ASSERT_EQ(stub.back().name, ".rsrc");
+    ASSERT_EQ(written.size(), stub.size());
+    EXPECT_TRUE(std::equal(stub.begin(), stub.end() - 1, written.begin()));
+    const DumpedSection& resources = written.back();
+    EXPECT_EQ(resources.name, ".rsrc");
+    EXPECT_EQ(resources.address, stub.back().address);
+    EXPECT_GT(resources.size, stub.back().size);
+    // Nothing after the resources but their padding to the file alignment.
+    constexpr std::uint32_t kFileAlignment = 512;
+    EXPECT_EQ(fs::file_size(setup), resources.fileOffset + (resources.size + kFileAlignment - 1) /
+                                                               kFileAlignment * kFileAlignment);
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "tests/builder/tool_run.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,15 +77,63 @@ pid_t Spawn(const std::vector<std::string>& command, const std::vector<std::stri
 
 } // namespace
 
+namespace {
+
+StartedCommand Start(const std::vector<std::string>& command,
+                     const std::vector<std::string>& extraEnvironment) {
+    StartedCommand started{-1, CaptureFile("out"), CaptureFile("err")};
+    started.pid = Spawn(command, extraEnvironment, started.out, started.err);
+    return started;
+}
+
+} // namespace
+
+StartedCommand StartCommand(const std::vector<std::string>& command) {
+    return Start(command, {});
+}
+
+CommandResult WaitForCommand(const StartedCommand& started) {
+    CommandResult result;
+    result.exitCode = WaitForExit(started.pid);
+    result.out = ReadAndRemove(started.out);
+    result.err = ReadAndRemove(started.err);
+    return result;
+}
+
+StoppedBuild StopWhileWriting(const std::vector<std::string>& command,
+                              const std::filesystem::path& outputDirectory,
+                              const std::function<void(pid_t)>& act) {
+    int watch = inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, outputDirectory.c_str(), IN_MODIFY) < 0)
+        throw std::runtime_error("cannot watch " + outputDirectory.string());
+    StartedCommand started = StartCommand(command);
+    pollfd event{watch, POLLIN, 0};
+    bool created = poll(&event, 1, 120000) == 1;
+    kill(started.pid, SIGSTOP);
+    close(watch);
+    if (!created) {
+        kill(started.pid, SIGKILL);
+        WaitForCommand(started);
+        throw std::runtime_error("the build wrote nothing in two minutes");
+    }
+    StoppedBuild stopped;
+    for (const auto& entry : std::filesystem::directory_iterator(outputDirectory))
+        stopped.namesWhileStopped.push_back(entry.path().filename().string());
+    act(started.pid);
+    kill(started.pid, SIGCONT);
+    stopped.result = WaitForCommand(started);
+    return stopped;
+}
+
+std::filesystem::path LargeSparseFile(const std::filesystem::path& path) {
+    std::ofstream{path};
+    std::filesystem::resize_file(path, std::uintmax_t(64) << 20);
+    return path;
+}
+
 CommandResult RunCommand(const std::vector<std::string>& command,
                          const std::vector<std::string>& extraEnvironment) {
-    std::filesystem::path out = CaptureFile("out");
-    std::filesystem::path err = CaptureFile("err");
-    CommandResult result;
-    result.exitCode = WaitForExit(Spawn(command, extraEnvironment, out, err));
-    result.out = ReadAndRemove(out);
-    result.err = ReadAndRemove(err);
-    return result;
+    return WaitForCommand(Start(command, extraEnvironment));
 }
 
 CommandResult RunCommandOnTerminal(const std::vector<std::string>& command) {

@@ -1,6 +1,9 @@
 #pragma once
 // Running setup-pack and other programs the way a user's shell would, with their output captured.
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,33 @@ struct CommandResult {
 // error go to files, so that programs which leave helpers running (Wine) cannot hold the test up.
 CommandResult RunCommand(const std::vector<std::string>& command,
                          const std::vector<std::string>& extraEnvironment = {});
+
+// A program started by StartCommand and not yet waited for.
+struct StartedCommand {
+    pid_t pid = -1;
+    std::filesystem::path out;
+    std::filesystem::path err;
+};
+
+// RunCommand in two halves, for tests that act on the program while it runs.
+StartedCommand StartCommand(const std::vector<std::string>& command);
+CommandResult WaitForCommand(const StartedCommand& started);
+
+// What a build showed that was stopped (SIGSTOP) as soon as it wrote to a file in
+// outputDirectory, then acted on, then let go on (SIGCONT) to its end.
+struct StoppedBuild {
+    std::vector<std::string> namesWhileStopped; // what outputDirectory held meanwhile
+    CommandResult result;
+};
+
+// Throws when the build writes nothing within two minutes.
+StoppedBuild StopWhileWriting(const std::vector<std::string>& command,
+                              const std::filesystem::path& outputDirectory,
+                              const std::function<void(pid_t)>& act);
+
+// Zeros that cost no disk to read but take a while to write out: the window that tests stop a
+// build in. Returns path.
+std::filesystem::path LargeSparseFile(const std::filesystem::path& path);
 
 // RunCommand with standard error on a pseudo-terminal, as in an interactive shell; err holds what
 // the program drew there.

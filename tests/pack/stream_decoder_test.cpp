@@ -236,6 +236,39 @@ INSTANTIATE_TEST_SUITE_P(
                     OffsetCase{"FourIndexBitsInSixBitField", 3, 4, 5, 3, 35, 4}),
     OffsetName);
 
+// A copy from a distance shorter than its length repeats the last `distance` bytes, however wide
+// the decoder copies; cut one byte short of its end it writes all but that byte and fails. The
+// short match only sets the distance: distinct literals after it leave exactly `distance` bytes of
+// the pattern before the copy. The lengths cross the word sizes, and the longest ones need gamma
+// values of 15 and 16 bit pairs.
+TEST(OverlappingCopy, RepeatsThePeriodOfItsDistance) {
+    const std::string text = "0123456789abcdef";
+    const std::string pattern = "ghijklmnopqrstuv";
+    for (uint32_t distance : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 13u, 16u}) {
+        for (uint32_t length : {2u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 40u, 65535u, 70000u}) {
+            SCOPED_TRACE("distance " + std::to_string(distance) + ", length " +
+                         std::to_string(length));
+            StreamBuilder s = Text(text);
+            s.ShortMatch(distance, 0).Literals(pattern).RepeatMatch(length).End();
+            Bytes expected = ToBytes(text);
+            for (uint32_t i = 0; i < 2; i++)
+                expected.push_back(expected[expected.size() - distance]);
+            expected.insert(expected.end(), pattern.begin(), pattern.end());
+            for (uint32_t i = 0; i < length; i++)
+                expected.push_back(expected[expected.size() - distance]);
+            auto size = static_cast<uint32_t>(expected.size());
+
+            Decoded whole = Decode(s.StreamFor(expected), size);
+            EXPECT_EQ(whole.returned, size);
+            EXPECT_EQ(whole.buffer, expected);
+
+            Decoded cut = Decode(s.Stream(size, 0), size - 1);
+            EXPECT_EQ(cut.returned, 0u);
+            EXPECT_EQ(cut.buffer, Bytes(expected.begin(), expected.end() - 1));
+        }
+    }
+}
+
 TEST(StreamChecksum, MatchesTheWorkedExampleWords) {
     Bytes abcabc = ToBytes("abcabc");
     EXPECT_EQ(StreamChecksum(abcabc.data(), 4), 0xA3A5A6A2u);

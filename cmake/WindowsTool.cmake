@@ -1,0 +1,25 @@
+# setup-pack itself for Windows: a console program cross-built with mingw-w64 from the builder's own
+# target lists, its C and C++ runtime linked in so that it runs from a bare folder. The launcher's
+# pack and platform code is built here in its portable form, as in the native tree.
+set(WINDOWS_TOOL_BUILD ON)
+set(CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS} -static -Wl,--large-address-aware")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE "${CMAKE_EXE_LINKER_FLAGS_RELEASE} -s")
+add_compile_options(-Wall -Wextra -Werror)
+# The same false -Wrestrict report inside std::string as in the native GCC build (GCC bug 105329).
+if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    add_compile_options(-Wno-restrict)
+endif()
+include_directories(${PROJECT_SOURCE_DIR})
+
+# CLI11 and nlohmann-json are header-only and the same for every target, but the cross compiler
+# does not search the host's include directory, and all of it would bring the host's C library.
+set(HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
+foreach(library IN ITEMS CLI nlohmann)
+    file(MAKE_DIRECTORY ${HOST_HEADERS})
+    file(CREATE_LINK /usr/include/${library} ${HOST_HEADERS}/${library} SYMBOLIC)
+endforeach()
+include_directories(SYSTEM ${HOST_HEADERS})
+
+add_subdirectory(platform)
+add_subdirectory(pack)
+add_subdirectory(builder)

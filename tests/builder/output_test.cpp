@@ -1,0 +1,147 @@
+// What happens to the output when writing it goes wrong or is cut short, and when it replaces a
+// file or a link that is already there.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include "tests/builder/payload_files.h"
+#include "tests/builder/tool_run.h"
+
+namespace {
+
+std::vector<std::string> BuildCommand(const fs::path& install, const fs::path& pack,
+                                      const fs::path& output) {
+    return {SETUP_PACK_TOOL,  "build",  "--stub",      LAUNCHER_STUB, "--store",      "--install",
+            install.string(), "--pack", pack.string(), "-o",          output.string()};
+}
+
+struct StopCase {
+    const char* label;
+    std::function<void(pid_t, const fs::path& outputDirectory)> act;
+    int exitCode;
+    const char* message;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+const StopCase kStopCases[] = {
+    {"Interrupt", [](pid_t pid, const fs::path&) { kill(pid, SIGINT); }, 128 + SIGINT,
+     "setup-pack: error: interrupted; no partial file was kept"},
+    {"Terminate", [](pid_t pid, const fs::path&) { kill(pid, SIGTERM); }, 128 + SIGTERM,
+     "setup-pack: error: interrupted; no partial file was kept"},
+    {"OutputDirectoryRemoved", [](pid_t, const fs::path& out) { fs::remove_all(out); }, 3,
+     "out/setup.exe: cannot replace: No such file or directory"},
+};
+
+class StoppedWhileWriting : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StoppedWhileWriting, LeavesNoFileBehindAndSaysWhy) {
+    const StopCase& c = GetParam();
+    fs::path dir = FreshTestDirectory();
+    Payload payload = WritePayload(dir / "in", 0);
+    fs::path out = dir / "out";
+    fs::create_directories(out);
+    bool outputDirectoryKept = true;
+    StoppedBuild build = StopWhileWriting(
+        BuildCommand(payload.install, LargeSparseFile(dir / "in/large.dat"), out / "setup.exe"),
+        out, [&](pid_t pid) {
+            c.act(pid, out);
+            outputDirectoryKept = fs::exists(out);
+        });
+
+    ASSERT_EQ(build.namesWhileStopped.size(), 1u);
+    EXPECT_EQ(build.namesWhileStopped[0].rfind(".setup.exe.", 0), 0u) << build.namesWhileStopped[0];
+    EXPECT_EQ(build.result.exitCode, c.exitCode) << build.result.err;
+    EXPECT_NE(build.result.err.find(c.message), std::string::npos) << build.result.err;
+    EXPECT_EQ(fs::exists(out), outputDirectoryKept) << "a removed directory stays removed";
+    EXPECT_TRUE(!outputDirectoryKept || FileNames(out).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoppedWhileWriting, ::testing::ValuesIn(kStopCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A file system of its own, unmounted when the test ends.
+class SmallTmpfs {
+  public:
+    explicit SmallTmpfs(const fs::path& where) : where_(where) {
+        fs::create_directories(where);
+        if (mount("tmpfs", where.c_str(), "tmpfs", 0, "size=1m") != 0)
+            error_ = std::strerror(errno);
+    }
+    ~SmallTmpfs() {
+        if (error_.empty())
+            umount2(where_.c_str(), MNT_DETACH);
+    }
+    const std::string& Error() const { return error_; }
+
+  private:
+    fs::path where_;
+    std::string error_;
+};
+
+TEST(FullDisk, KeepsTheOldOutputAndLeavesNoPartialFile) {
+    fs::path dir = FreshTestDirectory();
+    Payload payload = WritePayload(dir / "in", 0);
+    fs::path disk = dir / "disk";
+    SmallTmpfs tmpfs(disk);
+    if (!tmpfs.Error().empty())
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << tmpfs.Error()
+                     << "); the full-disk case is not tested";
+    const Bytes old = {'o', 'l', 'd'};
+    WriteBytes(disk / "setup.exe", old);
+    fs::path pack = dir / "in/noise.dat";
+    WriteBytes(pack, Noise(2 << 20, 1));
+
+    CommandResult result = RunCommand(BuildCommand(payload.install, pack, disk / "setup.exe"));
+    EXPECT_EQ(result.exitCode, 3) << result.err;
+    EXPECT_NE(result.err.find((disk / "setup.exe").string() + ": cannot write: No space left"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(FileNames(disk), std::vector<std::string>{"setup.exe"});
+    EXPECT_EQ(ReadBytes(disk / "setup.exe"), old);
+}
+
+// An output given as a link is written through: the link is what the user keeps pointing at the
+// file, and replacing it by a regular file would quietly cut it. One that names nothing is refused
+// rather than guessed at.
+TEST(ExistingOutput, KeepsItsModeAndALinkToItIsWrittenThrough) {
+    fs::path dir = FreshTestDirectory();
+    Payload payload = WritePayload(dir / "in", 1);
+    fs::path reference = dir / "reference.exe";
+    ASSERT_EQ(RunTool(BuildArguments(payload, reference, true)).exitCode, 0);
+    fs::path real = dir / "out/real.exe";
+    fs::path link = dir / "out/link.exe";
+    fs::create_directories(real.parent_path());
+    WriteBytes(real, {'o', 'l', 'd'});
+    const fs::perms mode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(real, mode);
+    fs::create_symlink("real.exe", link);
+
+    CommandResult through = RunTool(BuildArguments(payload, link, true));
+    ASSERT_EQ(through.exitCode, 0) << through.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadBytes(real), ReadBytes(reference));
+    EXPECT_EQ(fs::status(real).permissions(), mode);
+    EXPECT_EQ(FileNames(real.parent_path()), (std::vector<std::string>{"link.exe", "real.exe"}));
+
+    fs::path dangling = dir / "out/dangling.exe";
+    fs::create_symlink("missing.exe", dangling);
+    CommandResult refused = RunTool(BuildArguments(payload, dangling, true));
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_NE(refused.err.find(dangling.string() + ": is a symbolic link to missing.exe, which "
+                                                   "does not exist"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(dir / "out/missing.exe"));
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+// setup-pack built for Windows, run under Wine, against the Linux build on the same inputs: every
+// command gives the same exit code, the same output (paths in Windows form) and the same files,
+// so a setup made on either system is byte for byte the same.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "tests/builder/payload_files.h"
+#include "tests/builder/tool_run.h"
+
+namespace {
+
+struct Step {
+    const char* label;
+    std::vector<std::string> arguments; // paths relative to the run's directory, with '/'
+    int exitCode;
+};
+
+const Step kSteps[] = {
+    {"build",
+     {"build", "--stub", "setup.exe", "--logo", "in/logo.bmp", "--install", "in/install.exe",
+      "--settings", "in/settings.ini", "--uninstall", "in/uninstall.exe", "--pack", "in/pack1.dat",
+      "--pack", "in/pack2.dat", "-o", "out/setup.exe"},
+     0},
+    {"build stored",
+     {"build", "--stub", "setup.exe", "--store", "--install", "in/install.exe", "-o",
+      "out/stored.exe"},
+     0},
+    {"build branded",
+     {"build", "--stub", "setup.exe", "--install", "in/install.exe", "--file-version", "2.1.0.7",
+      "--version-string", "CompanyName=Example Company", "--execution-level", "highestAvailable",
+      "-o", "out/branded.exe"},
+     0},
+    {"list branded", {"list", "out/branded.exe"}, 0},
+    {"list", {"list", "out/setup.exe"}, 0},
+    {"list json", {"list", "--json", "out/stored.exe"}, 0},
+    {"verify", {"verify", "out/setup.exe"}, 0},
+    {"extract", {"extract", "out/setup.exe", "out/files"}, 0},
+    {"extract again", {"extract", "out/setup.exe", "out/files"}, 3},
+    {"missing input",
+     {"build", "--stub", "setup.exe", "--install", "in/none.exe", "-o", "out/none.exe"},
+     3},
+    {"not a setup", {"verify", "in/settings.ini"}, 3},
+    {"bad level",
+     {"build", "--stub", "setup.exe", "--install", "in/install.exe", "--level", "10", "-o",
+      "out/none.exe"},
+     2},
+};
+
+std::string WindowsForm(std::string text) {
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+// The Windows tool's output as the Linux tool writes it: lines end in CR LF there, and JSON escapes
+// the path separator, so a doubled one is one separator.
+std::string LinuxForm(std::string text) {
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') ||
+            (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            ++i;
+        result += text[i] == '\\' ? '/' : text[i];
+    }
+    return result;
+}
+
+// Runs command in directory, as a user in a shell there would.
+CommandResult RunIn(const fs::path& directory, std::vector<std::string> command) {
+    command.insert(command.begin(), {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", directory});
+    return RunCommand(command);
+}
+
+// Every file below directory, by relative path, with its bytes.
+std::map<std::string, Bytes> Tree(const fs::path& directory) {
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), directory).string()] = ReadBytes(entry.path());
+    }
+    return files;
+}
+
+void LayOut(const fs::path& directory, const Payload& payload) {
+    fs::create_directories(directory / "in");
+    fs::create_directories(directory / "out");
+    fs::copy_file(LAUNCHER_STUB, directory / "setup.exe");
+    const std::pair<fs::path, const char*> kInputs[] = {
+        {payload.logo, "logo.bmp"},         {payload.install, "install.exe"},
+        {payload.settings, "settings.ini"}, {payload.uninstall, "uninstall.exe"},
+        {payload.packs[0], "pack1.dat"},    {payload.packs[1], "pack2.dat"}};
+    for (const auto& [from, name] : kInputs)
+        fs::copy_file(from, directory / "in" / name);
+}
+
+TEST(WindowsTool, DoesWhatTheLinuxToolDoesByteForByte) {
+    fs::path dir = FreshTestDirectory();
+    Payload payload = WritePayload(dir / "payload", 2);
+    fs::path linux = dir / "linux";
+    fs::path windows = dir / "windows";
+    LayOut(linux, payload);
+    LayOut(windows, payload);
+
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.label);
+        std::vector<std::string> native{SETUP_PACK_TOOL};
+        std::vector<std::string> underWine{WINE_RUN, WINDOWS_SETUP_PACK};
+        for (const std::string& argument : step.arguments) {
+            native.push_back(argument);
+            underWine.push_back(WindowsForm(argument));
+        }
+        CommandResult expected = RunIn(linux, native);
+        CommandResult actual = RunIn(windows, underWine);
+        EXPECT_EQ(expected.exitCode, step.exitCode) << expected.err;
+        EXPECT_EQ(actual.exitCode, step.exitCode) << actual.err;
+        EXPECT_EQ(LinuxForm(actual.out), expected.out);
+        EXPECT_EQ(LinuxForm(actual.err), expected.err);
+        EXPECT_NE(actual.out.find('\\') == std::string::npos &&
+                      actual.err.find('\\') == std::string::npos,
+                  expected.out.find('/') != std::string::npos ||
+                      expected.err.find('/') != std::string::npos)
+            << "a path in the output is in Windows form: " << actual.out << actual.err;
+    }
+    EXPECT_EQ(Tree(windows / "out"), Tree(linux / "out"));
+}
+
+// Wine turns SIGINT into the console's Ctrl+C, and ends the program at once on SIGTERM, as
+// TerminateProcess would on Windows: neither leaves a partial or temporary file. Ctrl+C is handled
+// on a thread of its own while the build goes on, as on Windows, so the build may still finish
+// first; then its output is complete.
+struct Interrupt {
+    const char* label;
+    int signal;
+    int exitCode;
+    const char* message;
+};
+
+void PrintTo(const Interrupt& c, std::ostream* out) {
+    *out << c.label;
+}
+
+constexpr int kControlCExit = 0xC000013A & 0xFF; // STATUS_CONTROL_C_EXIT, as Wine passes it on
+
+const Interrupt kInterrupts[] = {
+    {"ControlC", SIGINT, kControlCExit, "setup-pack: error: interrupted; no partial file was kept"},
+    {"Terminate", SIGTERM, 128 + SIGTERM, ""},
+};
+
+class WindowsToolInterrupted : public ::testing::TestWithParam<Interrupt> {};
+
+TEST_P(WindowsToolInterrupted, WhileWritingLeavesNoPartialFile) {
+    const Interrupt& c = GetParam();
+    fs::path dir = FreshTestDirectory();
+    Payload payload = WritePayload(dir / "in", 0);
+    fs::path out = dir / "out";
+    fs::create_directories(out);
+    fs::path pack = LargeSparseFile(dir / "in/large.dat");
+    std::vector<std::string> build{WINE_RUN,
+                                   WINDOWS_SETUP_PACK,
+                                   "build",
+                                   "--stub",
+                                   LAUNCHER_STUB,
+                                   "--install",
+                                   payload.install.string(),
+                                   "--pack",
+                                   pack.string(),
+                                   "-o",
+                                   (out / "setup.exe").string()};
+    StoppedBuild stopped = StopWhileWriting(build, out, [&](pid_t pid) { kill(pid, c.signal); });
+
+    ASSERT_EQ(stopped.namesWhileStopped.size(), 1u);
+    EXPECT_EQ(stopped.namesWhileStopped[0].rfind(".setup.exe.", 0), 0u)
+        << stopped.namesWhileStopped[0];
+    EXPECT_EQ(stopped.result.exitCode, c.exitCode) << stopped.result.err;
+    EXPECT_NE(stopped.result.err.find(c.message), std::string::npos) << stopped.result.err;
+    // The handles of an ended program are closed by Wine's server, which may do it a moment after
+    // the process has gone; the file marked for deletion goes then.
+    auto temporaryLeft = [&] {
+        std::vector<std::string> names = FileNames(out);
+        return !names.empty() && names != std::vector<std::string>{"setup.exe"};
+    };
+    for (int wait = 0; wait < 500 && temporaryLeft(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(temporaryLeft()) << FileNames(out)[0];
+    if (fs::exists(out / "setup.exe")) {
+        CommandResult verify = RunTool({"verify", (out / "setup.exe").string()});
+        EXPECT_EQ(verify.exitCode, 0) << "an output that is there is complete: " << verify.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowsToolInterrupted, ::testing::ValuesIn(kInterrupts),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace
