@@ -41,7 +41,7 @@ std::vector<bench::PreparedCorpus> PrepareCorpora(int argc, char** argv) {
 void RegisterBenchmarks(const std::vector<bench::PreparedCorpus>& corpora) {
     for (const auto& prepared : corpora) {
         for (const auto& form : prepared.forms)
-            if (form.codec != bench::Codec::Xz)
+            if (!bench::IsXz(form.codec))
                 bench::RegisterDecode(prepared.corpus, form);
         bench::RegisterCrc(prepared.corpus, bench::Crc::Ours);
         bench::RegisterCrc(prepared.corpus, bench::Crc::Zlib);

@@ -16,14 +16,23 @@ namespace {
 constexpr int kZlibLevel = 9;
 constexpr int kLz4HcLevel = LZ4HC_CLEVEL_MAX;
 constexpr uint32_t kXzPreset = 6;
+constexpr uint32_t kXzExtremePreset = 9;
 
 int OurLevel(Codec codec) {
-    return codec == Codec::OursDefault ? encoder::kDefaultLevel : encoder::kMaxLevel;
+    switch (codec) {
+    case Codec::OursDefault:
+        return encoder::kDefaultLevel;
+    case Codec::OursLazyMax:
+        return encoder::kMaxLevel - 1;
+    default:
+        return encoder::kMaxLevel;
+    }
 }
 
 std::vector<uint8_t> CompressOurs(int level, std::span<const uint8_t> input) {
     encoder::EncoderOptions options;
     options.level = level;
+    options.threads = 1; // the members are compressed in parallel already; the stream is the same
     return encoder::EncodeStream(input, options);
 }
 
@@ -48,10 +57,10 @@ std::vector<uint8_t> CompressLz4Hc(std::span<const uint8_t> input) {
     return output;
 }
 
-std::vector<uint8_t> CompressXz(std::span<const uint8_t> input) {
+std::vector<uint8_t> CompressXz(uint32_t preset, std::span<const uint8_t> input) {
     std::vector<uint8_t> output(lzma_stream_buffer_bound(input.size()));
     std::size_t size = 0;
-    if (lzma_easy_buffer_encode(kXzPreset, LZMA_CHECK_CRC64, nullptr, input.data(), input.size(),
+    if (lzma_easy_buffer_encode(preset, LZMA_CHECK_CRC64, nullptr, input.data(), input.size(),
                                 output.data(), &size, output.size()) != LZMA_OK)
         throw std::runtime_error("lzma_easy_buffer_encode failed");
     output.resize(size);
@@ -93,6 +102,7 @@ std::size_t DecompressXz(std::span<const uint8_t> compressed, std::span<uint8_t>
 std::string CodecName(Codec codec) {
     switch (codec) {
     case Codec::OursDefault:
+    case Codec::OursLazyMax:
     case Codec::OursMax:
         return "ours-" + std::to_string(OurLevel(codec));
     case Codec::Zlib:
@@ -101,6 +111,8 @@ std::string CodecName(Codec codec) {
         return "lz4hc-" + std::to_string(kLz4HcLevel);
     case Codec::Xz:
         return "xz-" + std::to_string(kXzPreset);
+    case Codec::XzExtreme:
+        return "xz-" + std::to_string(kXzExtremePreset) + "e";
     }
     throw std::logic_error("unknown codec");
 }
@@ -108,6 +120,7 @@ std::string CodecName(Codec codec) {
 std::vector<uint8_t> Compress(Codec codec, std::span<const uint8_t> input) {
     switch (codec) {
     case Codec::OursDefault:
+    case Codec::OursLazyMax:
     case Codec::OursMax:
         return CompressOurs(OurLevel(codec), input);
     case Codec::Zlib:
@@ -115,7 +128,9 @@ std::vector<uint8_t> Compress(Codec codec, std::span<const uint8_t> input) {
     case Codec::Lz4Hc:
         return CompressLz4Hc(input);
     case Codec::Xz:
-        return CompressXz(input);
+        return CompressXz(kXzPreset, input);
+    case Codec::XzExtreme:
+        return CompressXz(kXzExtremePreset | LZMA_PRESET_EXTREME, input);
     }
     throw std::logic_error("unknown codec");
 }
@@ -124,6 +139,7 @@ std::size_t Decompress(Codec codec, std::span<const uint8_t> compressed,
                        std::span<uint8_t> output) {
     switch (codec) {
     case Codec::OursDefault:
+    case Codec::OursLazyMax:
     case Codec::OursMax:
         return DecompressOurs(compressed, output);
     case Codec::Zlib:
@@ -131,6 +147,7 @@ std::size_t Decompress(Codec codec, std::span<const uint8_t> compressed,
     case Codec::Lz4Hc:
         return DecompressLz4(compressed, output);
     case Codec::Xz:
+    case Codec::XzExtreme:
         return DecompressXz(compressed, output);
     }
     throw std::logic_error("unknown codec");

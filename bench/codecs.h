@@ -13,15 +13,22 @@ namespace bench {
 
 enum class Codec {
     OursDefault, // encoder::EncodeStream at kDefaultLevel, decoded by DecodeStream
-    OursMax,     // the same at kMaxLevel
+    OursLazyMax, // the same at kMaxLevel - 1, the highest level that parses lazily
+    OursMax,     // the same at kMaxLevel, the optimal parse
     Zlib,        // compress2 level 9, zlib format (adler32 checked), decoded by uncompress
     Lz4Hc,       // LZ4_compress_HC at LZ4HC_CLEVEL_MAX, decoded by LZ4_decompress_safe
     Xz,          // lzma_easy_buffer_encode preset 6 with a CRC-64, as `xz -6` writes
+    XzExtreme,   // preset 9 with LZMA_PRESET_EXTREME, as `xz -9e` writes
 };
 
-inline constexpr std::array kOurCodecs{Codec::OursDefault, Codec::OursMax};
-inline constexpr std::array kAllCodecs{Codec::OursDefault, Codec::OursMax, Codec::Zlib,
-                                       Codec::Lz4Hc, Codec::Xz};
+inline constexpr std::array kOurCodecs{Codec::OursDefault, Codec::OursLazyMax, Codec::OursMax};
+inline constexpr std::array kAllCodecs{Codec::OursDefault, Codec::OursLazyMax, Codec::OursMax,
+                                       Codec::Zlib,        Codec::Lz4Hc,       Codec::Xz,
+                                       Codec::XzExtreme};
+// Sizes only: their decoding is not timed.
+inline bool IsXz(Codec codec) {
+    return codec == Codec::Xz || codec == Codec::XzExtreme;
+}
 
 std::string CodecName(Codec codec);
 

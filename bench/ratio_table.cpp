@@ -62,7 +62,7 @@ void PrintCorpusRatios(std::ostream& out, const PreparedCorpus& prepared, const 
                 RateRatio(rates, DecodeName(corpus, ours), DecodeName(corpus, reference))));
         PrintRatioRow(out, corpus, "decode speed / " + CodecName(reference), values);
     }
-    for (const Codec reference : {Codec::Zlib, Codec::Xz}) {
+    for (const Codec reference : {Codec::Zlib, Codec::Xz, Codec::XzExtreme}) {
         const double referenceSize = static_cast<double>(FormOf(prepared, reference).size);
         std::vector<std::string> values;
         for (const Codec ours : kOurCodecs)

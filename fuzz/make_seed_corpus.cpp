@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
         for (const Seed& seed : Seeds()) {
             for (int level : {encoder::kMinLevel, encoder::kMaxLevel}) {
                 std::string name = seed.name + "-level" + std::to_string(level);
-                encoder::EncoderOptions options{.level = level, .progress = {}};
+                encoder::EncoderOptions options{.level = level, .progress = {}, .threads = 0};
                 Write(streams / name, encoder::EncodeStream(seed.content, options));
                 Write(blocks / name,
                       encoder::MakePackedBlock(seed.content, {.store = false, .encoder = options}));

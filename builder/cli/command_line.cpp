@@ -121,7 +121,7 @@ void DeclareBuild(CLI::App& app, CommandLine& line) {
         ->allow_extra_args(false);
     AddFileOption(c, "-o,--output", o.output, "The setup executable to write")->required();
     CLI::Option* level =
-        c->add_option("--level", o.level, "Compression: 1 is the fastest, 9 the smallest")
+        c->add_option("--level", o.level, "Compression: 1 is the fastest, 10 the smallest")
             ->type_name("N")
             ->check(CLI::Range(encoder::kMinLevel, encoder::kMaxLevel))
             ->capture_default_str();

@@ -62,15 +62,38 @@ struct CopyCoding {
     uint32_t bits = 0;
 };
 
-// Cheapest code for copying length >= 2 bytes from distance with the given last offset and
-// index-bit count; CopyCode::None when no code can express it (a new-offset match needs
-// 2 + LengthBonus(distance) bytes). Each code leaves distance as the last offset.
-CopyCoding ChooseCopyCoding(uint32_t length, uint32_t distance, uint32_t lastOffset,
-                            uint32_t indexBits);
-
 // Bits of the offset part of a new-offset match: its gamma value and its low bits.
 inline uint32_t OffsetBits(uint32_t distance, uint32_t indexBits) {
     return GammaBits((distance >> indexBits) + STREAM_OFFSET_GAMMA_BASE) + indexBits;
+}
+
+// Cheapest code for copying length >= 2 bytes from distance with the given last offset and
+// index-bit count; CopyCode::None when no code can express it (a new-offset match needs
+// 2 + LengthBonus(distance) bytes). Each code leaves distance as the last offset.
+inline CopyCoding ChooseCopyCoding(uint32_t length, uint32_t distance, uint32_t lastOffset,
+                                   uint32_t indexBits) {
+    CopyCoding best;
+    auto offer = [&best](CopyCode code, uint32_t bits) {
+        if (best.code == CopyCode::None || bits < best.bits)
+            best = {code, bits};
+    };
+    if (distance == lastOffset)
+        offer(CopyCode::Repeat,
+              kMatchPrefixBits + GammaBits(STREAM_REPEAT_GAMMA) + GammaBits(length));
+    if (distance <= STREAM_SHORT_MAX_DISTANCE && length <= STREAM_SHORT_MAX_LENGTH)
+        offer(CopyCode::Short, kShortMatchBits);
+    uint32_t bonus = LengthBonus(distance);
+    if (length >= kMinGammaValue + bonus)
+        offer(CopyCode::NewOffset,
+              kMatchPrefixBits + OffsetBits(distance, indexBits) + GammaBits(length - bonus));
+    return best;
+}
+
+// Whether only a new-offset match can write the copy: it repeats no last offset and is too far or
+// too long for a short match. These are the copies whose cost the index-bit count decides.
+inline bool OnlyNewOffsetWrites(uint32_t length, uint32_t distance, uint32_t lastOffset) {
+    bool shortFits = distance <= STREAM_SHORT_MAX_DISTANCE && length <= STREAM_SHORT_MAX_LENGTH;
+    return distance != lastOffset && !shortFits;
 }
 
 } // namespace encoder

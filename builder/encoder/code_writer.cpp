@@ -14,8 +14,8 @@ class CodeWriter {
                TokenStats& stats)
         : bits_(bits), input_(input), plan_(plan), stats_(stats) {}
 
-    void LiteralWidth(); // the first code of every stream
-    void IndexBits();    // written only when the count differs from the initial one
+    void LiteralWidth(const LiteralSetting& setting); // the first code of every stream
+    void IndexBits(uint32_t indexBits); // at the start only when not the initial count
     void Singles(uint32_t pos, uint32_t length);
     void Copy(uint32_t length, uint32_t distance);
     void Raw(uint32_t pos, uint32_t length);
@@ -23,37 +23,53 @@ class CodeWriter {
 
   private:
     void Count(TokenKind kind) { ++stats_.counts[static_cast<std::size_t>(kind)]; }
+    void Literal(uint8_t value);
 
     BitWriter& bits_;
     std::span<const uint8_t> input_;
-    StreamPlan plan_;
+    const StreamPlan& plan_;
     TokenStats& stats_;
     uint32_t lastOffset_ = STREAM_INITIAL_LAST_OFFSET;
+    LiteralSetting literal_{};
+    uint64_t literalsWritten_ = 0;
+    std::size_t nextSwitch_ = 0; // in plan_.literals
+    uint32_t indexBits_ = STREAM_INITIAL_INDEX_BITS;
+    uint64_t newOffsetCopies_ = 0;
+    std::size_t nextIndexSwitch_ = 0; // in plan_.offsets
 };
 
-void CodeWriter::LiteralWidth() {
-    bool wide = plan_.literalWidth == kWideLiteralBits;
+void CodeWriter::LiteralWidth(const LiteralSetting& setting) {
+    bool wide = setting.width == kWideLiteralBits;
     bits_.Put(kNibblePrefix, kNibblePrefixBits);
     bits_.Put(0, STREAM_NIBBLE_BITS);
     bits_.Put(0, 1); // not a raw run
     bits_.Put(wide ? 1 : 0, 1);
     if (!wide)
-        bits_.Put(plan_.literalBase, STREAM_LITERAL_BASE_BITS);
+        bits_.Put(setting.base, STREAM_LITERAL_BASE_BITS);
     Count(TokenKind::LiteralWidth);
-    stats_.literalWidth = plan_.literalWidth;
-    stats_.literalBase = plan_.literalBase;
+    literal_ = setting;
+    ++nextSwitch_;
 }
 
-void CodeWriter::IndexBits() {
-    stats_.indexBits = plan_.indexBits;
-    if (plan_.indexBits == STREAM_INITIAL_INDEX_BITS)
-        return;
-    uint32_t valueBits = IndexCodeBits(plan_.indexBits) - kShortMatchBits;
+// A literal-width code goes before the literal that its switch names.
+void CodeWriter::Literal(uint8_t value) {
+    if (nextSwitch_ < plan_.literals.size() &&
+        plan_.literals[nextSwitch_].literal == literalsWritten_)
+        LiteralWidth(plan_.literals[nextSwitch_].setting);
+    bits_.Put(kLiteralPrefix, kLiteralPrefixBits);
+    bits_.Put(static_cast<uint8_t>(value - literal_.base), literal_.width);
+    Count(TokenKind::Literal);
+    ++literalsWritten_;
+}
+
+void CodeWriter::IndexBits(uint32_t indexBits) {
+    uint32_t valueBits = IndexCodeBits(indexBits) - kShortMatchBits;
     bits_.Put(kShortPrefix, kShortPrefixBits);
     bits_.Put(0, STREAM_SHORT_DISTANCE_BITS);
     bits_.Put(valueBits - STREAM_INDEX_CODE_WIDTH_BASE, STREAM_SHORT_LENGTH_BITS);
-    bits_.Put(plan_.indexBits, valueBits);
+    bits_.Put(indexBits, valueBits);
     Count(TokenKind::IndexBits);
+    indexBits_ = indexBits;
 }
 
 void CodeWriter::Singles(uint32_t pos, uint32_t length) {
@@ -70,16 +86,24 @@ void CodeWriter::Singles(uint32_t pos, uint32_t length) {
             Count(TokenKind::NearCopy);
             break;
         case SingleCode::Literal:
-            bits_.Put(kLiteralPrefix, kLiteralPrefixBits);
-            bits_.Put(static_cast<uint8_t>(input_[pos] - plan_.literalBase), plan_.literalWidth);
-            Count(TokenKind::Literal);
+            Literal(input_[pos]);
             break;
         }
     }
 }
 
+// An index-bit code goes before the new-offset match that its switch names.
 void CodeWriter::Copy(uint32_t length, uint32_t distance) {
-    CopyCoding coding = ChooseCopyCoding(length, distance, lastOffset_, plan_.indexBits);
+    if (OnlyNewOffsetWrites(length, distance, lastOffset_)) {
+        if (nextIndexSwitch_ < plan_.offsets.size() &&
+            plan_.offsets[nextIndexSwitch_].match == newOffsetCopies_) {
+            uint32_t indexBits = plan_.offsets[nextIndexSwitch_++].indexBits;
+            if (indexBits != indexBits_)
+                IndexBits(indexBits);
+        }
+        ++newOffsetCopies_;
+    }
+    CopyCoding coding = ChooseCopyCoding(length, distance, lastOffset_, indexBits_);
     switch (coding.code) {
     case CopyCode::Repeat:
         bits_.Put(kMatchPrefix, kMatchPrefixBits);
@@ -95,8 +119,8 @@ void CodeWriter::Copy(uint32_t length, uint32_t distance) {
         break;
     case CopyCode::NewOffset:
         bits_.Put(kMatchPrefix, kMatchPrefixBits);
-        bits_.PutGamma((distance >> plan_.indexBits) + STREAM_OFFSET_GAMMA_BASE);
-        bits_.Put(distance, plan_.indexBits);
+        bits_.PutGamma((distance >> indexBits_) + STREAM_OFFSET_GAMMA_BASE);
+        bits_.Put(distance, indexBits_);
         bits_.PutGamma(length - LengthBonus(distance));
         Count(TokenKind::NewOffsetMatch);
         break;
@@ -131,8 +155,10 @@ void CodeWriter::End() {
 void WriteCodes(BitWriter& bits, std::span<const uint8_t> input, const SpanList& spans,
                 const StreamPlan& plan, TokenStats& stats) {
     CodeWriter writer(bits, input, plan, stats);
-    writer.LiteralWidth();
-    writer.IndexBits();
+    writer.LiteralWidth(plan.literals.front().setting);
+    stats.literalWidth = plan.literals.front().setting.width;
+    stats.literalBase = plan.literals.front().setting.base;
+    stats.indexBits = plan.offsets.front().indexBits;
     uint32_t pos = 0;
     for (const Span& span : spans) {
         switch (span.kind) {

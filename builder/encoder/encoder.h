@@ -12,9 +12,9 @@
 
 namespace encoder {
 
-// Speed against size: 1 is the fastest, 9 the smallest. Every level produces a valid stream.
+// Speed against size: 1 is the fastest, 10 the smallest. Every level produces a valid stream.
 inline constexpr int kMinLevel = 1;
-inline constexpr int kMaxLevel = 9;
+inline constexpr int kMaxLevel = 10;
 inline constexpr int kDefaultLevel = 6;
 
 // Called now and then while encoding with the bytes done so far and the input size; the last call
@@ -25,6 +25,9 @@ using ProgressCallback = std::function<void(uint64_t done, uint64_t total)>;
 struct EncoderOptions {
     int level = kDefaultLevel;
     ProgressCallback progress;
+    // Threads that parse the segments of a large input; 0 takes one per core. The stream is the
+    // same for every count.
+    unsigned threads = 0;
 };
 
 // Every code the stream can hold, in the order of TokenStats::counts.
@@ -46,7 +49,7 @@ inline constexpr std::size_t kTokenKindCount = static_cast<std::size_t>(TokenKin
 struct TokenStats {
     std::array<uint64_t, kTokenKindCount> counts{};
     uint64_t rawBytes = 0;
-    uint32_t literalWidth = 0; // 7 or 8
+    uint32_t literalWidth = 0; // 7 or 8, as the first literal-width code sets it
     uint32_t literalBase = 0;
     uint32_t indexBits = 0;
 

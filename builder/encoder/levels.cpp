@@ -10,8 +10,9 @@ namespace encoder {
 
 namespace {
 
-// The highest levels reach far back along the 8-byte chain rather than deep into the 4-byte one:
-// for the same number of steps it finds longer matches.
+// Levels 7 to 9 reach far back along the 8-byte chain rather than deep into the 4-byte one: for the
+// same number of steps it finds longer matches. The top level searches a binary tree and prices
+// every path instead of parsing lazily.
 constexpr std::array<LevelSettings, kMaxLevel - kMinLevel + 1> kLevels{{
     {{4, 0}, 16, 0, 0},
     {{8, 0}, 32, 0, 0},
@@ -22,6 +23,7 @@ constexpr std::array<LevelSettings, kMaxLevel - kMinLevel + 1> kLevels{{
     {{8, 32}, 128, 2, 64},
     {{16, 64}, 256, 2, 128},
     {{32, 128}, 1024, 2, 256},
+    {{0, 0}, 128, 0, 0, 48},
 }};
 
 } // namespace

@@ -13,6 +13,7 @@ struct LevelSettings {
     uint32_t niceLength;     // a match this long is taken without looking further
     uint32_t lazySteps;      // following positions tried before a match is taken
     uint32_t lazyCutoff;     // a match this long is taken without trying the following positions
+    uint32_t treeDepth = 0;  // above 0: binary-tree nodes visited per search, for the optimal parse
 };
 
 // Settings of a level in kMinLevel..kMaxLevel; throws std::invalid_argument otherwise.

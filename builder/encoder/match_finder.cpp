@@ -1,98 +1,28 @@
 #include "builder/encoder/match_finder.h"
 
-#include <algorithm>
-#include <bit>
-#include <cstring>
+#include "builder/encoder/byte_match.h"
+#include "builder/encoder/prefix_chain.h"
 
 namespace encoder {
 
-namespace {
-
-constexpr uint32_t kNone = UINT32_MAX; // no position: inputs hold fewer than 2^32 - 1 positions
-constexpr uint32_t kPrefix4Bytes = 4;
-constexpr uint32_t kPrefix8Bytes = 8;
-constexpr uint32_t kTripleBytes = 3;
-constexpr uint32_t kPairBytes = 2;
-constexpr uint32_t kPairCount = 1u << 16;
-constexpr uint32_t kTripleHashBits = 16;
-// The chain heads grow with the input so that small inputs stay cheap and large ones keep chains
-// short where the data does not repeat.
-constexpr uint32_t kMinHashBits = 10;
-constexpr uint32_t kMaxHashBits = 22;
-constexpr uint32_t kHashMultiplier = 2654435761u;
-constexpr uint64_t kWideHashMultiplier = 0x9E3779B97F4A7C15u;
-// Match lengths count equal bytes from the lowest address, i.e. the low-order end of a loaded word.
-static_assert(std::endian::native == std::endian::little);
-
-template <typename Word> Word Load(const uint8_t* p) {
-    Word word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
-uint32_t HashBitsFor(std::size_t size) {
-    auto bits = static_cast<uint32_t>(std::bit_width(size));
-    return std::clamp(bits, kMinHashBits, kMaxHashBits);
-}
-
-uint32_t EqualBytes(const uint8_t* here, const uint8_t* there, uint32_t limit) {
-    uint32_t length = 0;
-    while (length + sizeof(uint64_t) <= limit) {
-        uint64_t difference = Load<uint64_t>(here + length) ^ Load<uint64_t>(there + length);
-        if (difference != 0)
-            return length + static_cast<uint32_t>(std::countr_zero(difference) / 8);
-        length += sizeof(uint64_t);
-    }
-    while (length < limit && here[length] == there[length])
-        ++length;
-    return length;
-}
-
-void Link(std::vector<uint32_t>& previous, uint32_t& head, uint32_t pos) {
-    previous[pos] = head;
-    head = pos;
-}
-
-} // namespace
-
-MatchFinder::MatchFinder(std::span<const uint8_t> input, ChainDepths depths)
-    : input_(input), depths_(depths),
-      hashBits_(HashBitsFor(input.size())), prefix4_{std::vector<uint32_t>(
-                                                         std::size_t{1} << hashBits_, kNone),
-                                                     std::vector<uint32_t>(input.size(), kNone)},
-      pairLast_(kPairCount, kNone), tripleLast_(std::size_t{1} << kTripleHashBits, kNone) {
-    if (depths.prefix8 != 0)
-        prefix8_ = {std::vector<uint32_t>(std::size_t{1} << hashBits_, kNone),
-                    std::vector<uint32_t>(input.size(), kNone)};
-}
-
-uint32_t MatchFinder::Prefix4Hash(uint32_t pos) const {
-    return (Load<uint32_t>(&input_[pos]) * kHashMultiplier) >> (32 - hashBits_);
-}
-
-uint32_t MatchFinder::Prefix8Hash(uint32_t pos) const {
-    return static_cast<uint32_t>((Load<uint64_t>(&input_[pos]) * kWideHashMultiplier) >>
-                                 (64 - hashBits_));
-}
+MatchFinder::MatchFinder(std::span<const uint8_t> input, ChainDepths depths,
+                         const LazyChains& chains, uint32_t first)
+    : input_(input), depths_(depths), chains_(chains), added_(first),
+      pairLast_(kPairCount, kNoPosition),
+      tripleLast_(std::size_t{1} << kTripleHashBits, kNoPosition) {}
 
 uint32_t MatchFinder::TripleHash(uint32_t pos) const {
-    uint32_t prefix = input_[pos] | (input_[pos + 1] << 8) | (input_[pos + 2] << 16);
-    return (prefix * kHashMultiplier) >> (32 - kTripleHashBits);
+    return encoder::TripleHash(&input_[pos]);
 }
 
 void MatchFinder::AddUpTo(uint32_t pos) {
     auto size = static_cast<uint32_t>(input_.size());
-    bool prefix8 = depths_.prefix8 != 0;
     for (; added_ < pos; ++added_) {
         uint32_t left = size - added_;
         if (left >= kPairBytes)
-            pairLast_[input_[added_] | (input_[added_ + 1] << 8)] = added_;
+            pairLast_[PairIndex(&input_[added_])] = added_;
         if (left >= kTripleBytes)
             tripleLast_[TripleHash(added_)] = added_;
-        if (left >= kPrefix4Bytes)
-            Link(prefix4_.previous, prefix4_.head[Prefix4Hash(added_)], added_);
-        if (prefix8 && left >= kPrefix8Bytes)
-            Link(prefix8_.previous, prefix8_.head[Prefix8Hash(added_)], added_);
     }
 }
 
@@ -124,43 +54,44 @@ std::span<const Match> MatchFinder::FindMatches(uint32_t pos, uint32_t niceLengt
 }
 
 bool MatchFinder::WalkPrefix4(Walk& walk, uint32_t& reached) {
-    uint32_t candidate = prefix4_.head[Prefix4Hash(walk.pos)];
+    uint32_t candidate = chains_.prefix4.Previous(walk.pos);
     for (uint32_t step = 0; step < depths_.prefix4; ++step) {
-        if (candidate == kNone)
+        if (candidate == kNoPosition)
             return false;
         ++work_.chainSteps;
         if (Examine(walk, candidate))
             return false;
         reached = candidate;
-        candidate = prefix4_.previous[candidate];
+        candidate = chains_.prefix4.Previous(candidate);
     }
-    return candidate != kNone;
+    return candidate != kNoPosition;
 }
 
 // The newer part of the 8-byte chain lies within the 4-byte walk's reach, so its steps cost a
 // load each and no comparison.
 void MatchFinder::WalkPrefix8(Walk& walk, uint32_t reached) {
-    uint32_t candidate = prefix8_.head[Prefix8Hash(walk.pos)];
-    for (uint32_t step = 0; candidate != kNone && step < depths_.prefix8; ++step) {
+    const PrefixChain& chain = *chains_.prefix8;
+    uint32_t candidate = chain.Previous(walk.pos);
+    for (uint32_t step = 0; candidate != kNoPosition && step < depths_.prefix8; ++step) {
         ++work_.chainSteps;
         if (candidate < reached && Examine(walk, candidate))
             return;
-        candidate = prefix8_.previous[candidate];
+        candidate = chain.Previous(candidate);
     }
 }
 
 uint32_t MatchFinder::NearestPairDistance(uint32_t pos) const {
     if (input_.size() - pos < kPairBytes)
         return 0;
-    uint32_t last = pairLast_[input_[pos] | (input_[pos + 1] << 8)];
-    return last == kNone ? 0 : pos - last;
+    uint32_t last = pairLast_[PairIndex(&input_[pos])];
+    return last == kNoPosition ? 0 : pos - last;
 }
 
 uint32_t MatchFinder::NearestTripleDistance(uint32_t pos) const {
     if (input_.size() - pos < kTripleBytes)
         return 0;
     uint32_t last = tripleLast_[TripleHash(pos)];
-    return last == kNone ? 0 : pos - last;
+    return last == kNoPosition ? 0 : pos - last;
 }
 
 uint32_t MatchFinder::MatchLength(uint32_t pos, uint32_t distance) {

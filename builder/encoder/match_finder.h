@@ -2,8 +2,9 @@
 // Finds earlier occurrences of the bytes at a position anywhere before it: hash chains over
 // 4-byte prefixes for the nearest long matches, optionally hash chains over 8-byte prefixes that
 // reach much farther back for the same number of steps, and the last place of every 3-byte prefix
-// and of every byte pair for the short matches, which only pay when they are near. Positions must
-// be added in order before they are searched from.
+// and of every byte pair for the short matches, which only pay when they are near. The chains
+// cover the whole input and are shared; positions must be added to the pair and triple tables in
+// order before they are searched from.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -28,11 +29,19 @@ struct SearchWork {
     uint64_t matchedBytes = 0;
 };
 
+struct LazyChains;
+
+// Pairs and triples only pay when near, so their tables need no more history than this.
+inline constexpr uint32_t kShortHistoryBytes = 1u << 16;
+
 class MatchFinder {
   public:
-    MatchFinder(std::span<const uint8_t> input, ChainDepths depths);
+    // chains cover input from its start and outlive the finder; the pair and triple tables start
+    // at the position first.
+    MatchFinder(std::span<const uint8_t> input, ChainDepths depths, const LazyChains& chains,
+                uint32_t first = 0);
 
-    // Adds every position before pos that is not added yet.
+    // Adds every position before pos that is not added yet to the pair and triple tables.
     void AddUpTo(uint32_t pos);
 
     // Matches of at least 4 bytes at pos, nearest first, each longer than the one before; the walk
@@ -51,12 +60,6 @@ class MatchFinder {
     const SearchWork& Work() const { return work_; }
 
   private:
-    // Earlier positions whose prefixes hash alike, newest first.
-    struct HashChain {
-        std::vector<uint32_t> head;     // per hash value
-        std::vector<uint32_t> previous; // per position: the one before it with its hash
-    };
-
     // State of one FindMatches walk.
     struct Walk {
         uint32_t pos;
@@ -65,8 +68,6 @@ class MatchFinder {
         uint32_t longest;
     };
 
-    uint32_t Prefix4Hash(uint32_t pos) const;
-    uint32_t Prefix8Hash(uint32_t pos) const;
     uint32_t TripleHash(uint32_t pos) const;
     // Walks the 4-byte chain; true when it stopped at its depth, with older candidates left
     // before reached, the last one it examined.
@@ -78,10 +79,8 @@ class MatchFinder {
 
     std::span<const uint8_t> input_;
     ChainDepths depths_;
-    uint32_t hashBits_;
-    uint32_t added_ = 0;
-    HashChain prefix4_;
-    HashChain prefix8_;
+    const LazyChains& chains_;
+    uint32_t added_;
     std::vector<uint32_t> pairLast_;
     std::vector<uint32_t> tripleLast_;
     std::vector<Match> matches_;

@@ -23,10 +23,13 @@ struct Candidate {
 
 class Parser {
   public:
-    Parser(std::span<const uint8_t> input, const LevelSettings& settings, const CostModel& model)
-        : input_(input), size_(static_cast<uint32_t>(input.size())), settings_(settings),
+    Parser(std::span<const uint8_t> input, uint32_t begin, const LevelSettings& settings,
+           const CostModel& model, const LazyChains& chains)
+        : input_(input), size_(static_cast<uint32_t>(input.size())), begin_(begin),
+          lastOffset_(begin == 0 ? STREAM_INITIAL_LAST_OFFSET : 0), settings_(settings),
           model_(model), literalBits_(LiteralCodeBits(model.literalWidth)),
-          finder_(input, settings.chainDepths) {}
+          finder_(input, settings.chainDepths, chains,
+                  begin - std::min(begin, kShortHistoryBytes)) {}
 
     SpanList Run(const ParseProgress& progress);
     const SearchWork& Work() const { return finder_.Work(); }
@@ -40,17 +43,18 @@ class Parser {
 
     std::span<const uint8_t> input_;
     uint32_t size_;
+    uint32_t begin_;
+    uint32_t lastOffset_; // 0: none known, so no repeat match
     LevelSettings settings_;
     CostModel model_;
     uint32_t literalBits_;
     MatchFinder finder_;
-    uint32_t lastOffset_ = STREAM_INITIAL_LAST_OFFSET;
 };
 
 SpanList Parser::Run(const ParseProgress& progress) {
     SpanList spans;
-    uint32_t pos = 0;
-    uint32_t nextReport = kProgressInterval;
+    uint32_t pos = begin_;
+    uint32_t nextReport = begin_ + kProgressInterval;
     uint32_t singlesInRow = 0;
     while (pos < size_) {
         Candidate best = ChooseCopy(pos, spans);
@@ -67,7 +71,7 @@ SpanList Parser::Run(const ParseProgress& progress) {
             singlesInRow = 0;
         }
         if (pos >= nextReport && progress) {
-            progress(pos);
+            progress(pos - begin_);
             nextReport = pos + kProgressInterval;
         }
     }
@@ -97,7 +101,7 @@ Candidate Parser::FindBest(uint32_t pos) {
     Candidate best;
     if (size_ - pos < kMinGammaValue)
         return best;
-    if (lastOffset_ <= pos) {
+    if (lastOffset_ != 0 && lastOffset_ <= pos) {
         uint32_t length = finder_.MatchLength(pos, lastOffset_);
         Offer(best, length, lastOffset_);
         if (length >= settings_.niceLength)
@@ -136,9 +140,10 @@ int64_t Parser::SingleGain(uint32_t pos) const {
 
 } // namespace
 
-SpanList ParseInput(std::span<const uint8_t> input, const LevelSettings& settings,
-                    const CostModel& model, const ParseProgress& progress, SearchWork* work) {
-    Parser parser(input, settings, model);
+SpanList ParseInput(std::span<const uint8_t> window, uint32_t begin, const LevelSettings& settings,
+                    const CostModel& model, const LazyChains& chains, const ParseProgress& progress,
+                    SearchWork* work) {
+    Parser parser(window, begin, settings, model, chains);
     SpanList spans = parser.Run(progress);
     if (work)
         *work = parser.Work();

@@ -7,6 +7,7 @@
 
 #include "builder/encoder/levels.h"
 #include "builder/encoder/match_finder.h"
+#include "builder/encoder/prefix_chain.h"
 #include "builder/encoder/span.h"
 
 namespace encoder {
@@ -15,15 +16,18 @@ namespace encoder {
 struct CostModel {
     uint32_t literalWidth;
     uint32_t indexBits;
+    uint8_t literalBase = 0; // of 7-bit literals
 };
 
 // Called with the number of input bytes parsed so far, every few ten thousand bytes.
 using ParseProgress = std::function<void(uint32_t parsed)>;
 
-// Every copy in the result can be written with the last offset its predecessors leave. work, when
-// given, receives what the search cost.
-SpanList ParseInput(std::span<const uint8_t> input, const LevelSettings& settings,
-                    const CostModel& model, const ParseProgress& progress,
+// Parses window from begin to its end; the bytes before begin are only searched for matches,
+// through chains that cover the window from its start. Every copy in the result can be written
+// with the last offset its predecessors leave; a parse from a begin above 0 assumes none. work,
+// when given, receives what the search cost.
+SpanList ParseInput(std::span<const uint8_t> window, uint32_t begin, const LevelSettings& settings,
+                    const CostModel& model, const LazyChains& chains, const ParseProgress& progress,
                     SearchWork* work = nullptr);
 
 } // namespace encoder

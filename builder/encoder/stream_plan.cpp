@@ -1,25 +1,22 @@
 #include "builder/encoder/stream_plan.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
 #include "builder/encoder/code_costs.h"
+#include "builder/encoder/schedule.h"
 
 namespace encoder {
 
 namespace {
 
 constexpr uint32_t kByteValues = 256;
+// New-offset matches per block of the index-bit schedule.
+constexpr std::size_t kBlockMatches = 16;
 
-struct LiteralRange {
-    uint32_t width;
-    uint8_t base;
-};
-
-// The shortest circular range of byte values holding every literal starts after the widest gap
-// between the values present.
-LiteralRange ChooseLiteralRange(const std::array<bool, kByteValues>& present, uint64_t literals) {
-    LiteralRange wide{kWideLiteralBits, 0};
+LiteralSetting ChooseLiteralRange(const std::array<bool, kByteValues>& present, uint64_t literals) {
+    LiteralSetting wide{kWideLiteralBits, 0};
     if (literals * (kWideLiteralBits - kNarrowLiteralBits) <= STREAM_LITERAL_BASE_BITS)
         return wide;
     uint32_t first = 0;
@@ -46,9 +43,11 @@ LiteralRange ChooseLiteralRange(const std::array<bool, kByteValues>& present, ui
     return {kNarrowLiteralBits, static_cast<uint8_t>(afterGap)};
 }
 
-LiteralRange ChooseLiteralWidth(std::span<const uint8_t> input, const SpanList& spans) {
+// The setting that suits every literal of the stream is the one the schedule prefers.
+std::vector<LiteralSwitch> ChooseLiteralWidths(std::span<const uint8_t> input,
+                                               const SpanList& spans) {
     std::array<bool, kByteValues> present{};
-    uint64_t literals = 0;
+    std::vector<uint8_t> literals;
     uint32_t pos = 0;
     for (const Span& span : spans) {
         if (span.kind != SpanKind::Singles) {
@@ -58,11 +57,11 @@ LiteralRange ChooseLiteralWidth(std::span<const uint8_t> input, const SpanList& 
         for (uint32_t end = pos + span.length; pos < end; ++pos) {
             if (ChooseSingleCode(input, pos) == SingleCode::Literal) {
                 present[input[pos]] = true;
-                ++literals;
+                literals.push_back(input[pos]);
             }
         }
     }
-    return ChooseLiteralRange(present, literals);
+    return ScheduleLiterals(literals, ChooseLiteralRange(present, literals.size()));
 }
 
 // Distances of the copies that only a new-offset match can write.
@@ -72,17 +71,14 @@ std::vector<uint32_t> NewOffsetDistances(const SpanList& spans) {
     for (const Span& span : spans) {
         if (span.kind != SpanKind::Copy)
             continue;
-        bool shortFits =
-            span.distance <= STREAM_SHORT_MAX_DISTANCE && span.length <= STREAM_SHORT_MAX_LENGTH;
-        if (span.distance != lastOffset && !shortFits)
+        if (OnlyNewOffsetWrites(span.length, span.distance, lastOffset))
             distances.push_back(span.distance);
         lastOffset = span.distance;
     }
     return distances;
 }
 
-uint32_t ChooseIndexBits(const SpanList& spans) {
-    std::vector<uint32_t> distances = NewOffsetDistances(spans);
+uint32_t ChooseIndexBits(const std::vector<uint32_t>& distances) {
     uint32_t bestBits = STREAM_INITIAL_INDEX_BITS;
     uint64_t bestCost = UINT64_MAX;
     for (uint32_t bits = kMinIndexBits; bits <= STREAM_MAX_USABLE_INDEX_BITS; ++bits) {
@@ -95,6 +91,36 @@ uint32_t ChooseIndexBits(const SpanList& spans) {
         }
     }
     return bestBits;
+}
+
+// The count best for the whole stream comes first, so that it wins ties.
+std::vector<IndexSwitch> ScheduleIndexBits(const std::vector<uint32_t>& distances,
+                                           uint32_t preferred) {
+    std::vector<uint32_t> options{preferred};
+    for (uint32_t bits = kMinIndexBits; bits <= STREAM_MAX_USABLE_INDEX_BITS; ++bits)
+        if (bits != preferred)
+            options.push_back(bits);
+    std::size_t blocks = (distances.size() + kBlockMatches - 1) / kBlockMatches;
+    ScheduleCosts costs{
+        blocks, options.size(),
+        [&](std::size_t block, std::size_t option) {
+            uint64_t bits = 0;
+            std::size_t end = std::min(distances.size(), (block + 1) * kBlockMatches);
+            for (std::size_t at = block * kBlockMatches; at < end; ++at)
+                bits += OffsetBits(distances[at], options[option]);
+            return bits;
+        },
+        [&](std::size_t option) {
+            return uint64_t{
+                options[option] == STREAM_INITIAL_INDEX_BITS ? 0 : IndexCodeBits(options[option])};
+        },
+        [&](std::size_t option) { return uint64_t{IndexCodeBits(options[option])}; }};
+    std::vector<std::size_t> chosen = CheapestSchedule(costs);
+    std::vector<IndexSwitch> switches{{0, options[chosen.empty() ? 0 : chosen[0]]}};
+    for (std::size_t block = 1; block < blocks; ++block)
+        if (chosen[block] != chosen[block - 1])
+            switches.push_back({block * kBlockMatches, options[chosen[block]]});
+    return switches;
 }
 
 } // namespace
@@ -119,8 +145,9 @@ SpanList ResolveCopies(const SpanList& spans) {
 }
 
 StreamPlan ChoosePlan(std::span<const uint8_t> input, const SpanList& spans) {
-    LiteralRange literals = ChooseLiteralWidth(input, spans);
-    return {literals.width, literals.base, ChooseIndexBits(spans)};
+    std::vector<uint32_t> distances = NewOffsetDistances(spans);
+    uint32_t indexBits = ChooseIndexBits(distances);
+    return {ChooseLiteralWidths(input, spans), ScheduleIndexBits(distances, indexBits), indexBits};
 }
 
 uint32_t IndexCodeBits(uint32_t indexBits) {

@@ -2,22 +2,32 @@
 // The settings a whole stream is written with, chosen from its final spans.
 #include <cstdint>
 #include <span>
+#include <vector>
 
+#include "builder/encoder/literal_schedule.h"
 #include "builder/encoder/span.h"
 
 namespace encoder {
 
+// An index-bit code written before the copy of this number, counting only the copies that a
+// new-offset match alone can write (OnlyNewOffsetWrites).
+struct IndexSwitch {
+    uint64_t match;
+    uint32_t indexBits; // low offset bits of a new-offset match
+};
+
 struct StreamPlan {
-    uint32_t literalWidth; // 7 or 8
-    uint8_t literalBase;   // added to every 7-bit literal
-    uint32_t indexBits;    // low offset bits of a new-offset match
+    std::vector<LiteralSwitch> literals; // the first at literal 0
+    std::vector<IndexSwitch> offsets;    // the first at match 0, written only if not the initial
+    uint32_t indexBits;                  // the one count best for the whole stream
 };
 
 // Turns every copy that no code can express with the last offset it now follows into singles.
 SpanList ResolveCopies(const SpanList& spans);
 
-// 7-bit literals when every literal of the spans lies within 128 values (mod 256) and the saving
-// pays for the base; the index-bit count that writes the new-offset matches in the fewest bits.
+// 7-bit literals wherever the literals of the spans lie within 128 values (mod 256) long enough
+// for the saving to pay for the codes; the index-bit counts that write the new-offset matches in
+// the fewest bits, changing where their offsets change enough to pay for the codes.
 StreamPlan ChoosePlan(std::span<const uint8_t> input, const SpanList& spans);
 
 // Bits of the index-bit code that sets the count.

@@ -133,7 +133,7 @@ const ErrorCase kCases[] = {
      2, "", "--install"},
     {"LevelOutOfRange",
      [](const fs::path& d, const Payload& p) {
-         return Build(LAUNCHER_STUB, p.install, {"--level", "10"}, d / "out/setup.exe");
+         return Build(LAUNCHER_STUB, p.install, {"--level", "11"}, d / "out/setup.exe");
      },
      2, "", "--level"},
     {"LevelWithStore",

@@ -45,7 +45,7 @@ const Step kSteps[] = {
      3},
     {"not a setup", {"verify", "in/settings.ini"}, 3},
     {"bad level",
-     {"build", "--stub", "setup.exe", "--install", "in/install.exe", "--level", "10", "-o",
+     {"build", "--stub", "setup.exe", "--install", "in/install.exe", "--level", "11", "-o",
       "out/none.exe"},
      2},
 };

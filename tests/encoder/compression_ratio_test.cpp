@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "builder/encoder/packed_block.h"
 #include "pack/format.h"
+#include "tests/encoder/round_trip.h"
 #include "tests/encoder/sample_inputs.h"
 
 namespace encoder_test {
@@ -42,6 +44,25 @@ TEST(CompressionRatioTest, RealText) {
 TEST(CompressionRatioTest, RealWindowsExecutable) {
     ExpectRatioBelow(
         {"kernel32.dll", ReadFile("/usr/lib/i386-linux-gnu/wine/i386-windows/kernel32.dll"), 0.5});
+}
+
+// The cheapest path is never dearer than the lazy parse of the level below it.
+TEST(CompressionRatioTest, TopLevelIsSmallerThanTheLevelBelow) {
+    const std::pair<std::string, std::optional<Bytes>> inputs[] = {
+        {"text", MakeInput(Shape::Text, 1 << 20)},
+        {"mixed", MakeInput(Shape::Mixed, 1 << 20)},
+        {"kernel32.dll", ReadFile("/usr/lib/i386-linux-gnu/wine/i386-windows/kernel32.dll")},
+    };
+    for (const auto& [name, content] : inputs) {
+        if (!content)
+            continue;
+        std::size_t top = encoder::EncodeStream(*content, OptionsFor(encoder::kMaxLevel)).size();
+        std::size_t below =
+            encoder::EncodeStream(*content, OptionsFor(encoder::kMaxLevel - 1)).size();
+        std::printf("%s: level %d %zu, level %d %zu bytes\n", name.c_str(), encoder::kMaxLevel, top,
+                    encoder::kMaxLevel - 1, below);
+        EXPECT_LT(top, below) << name;
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "builder/encoder/match_finder.h"
+#include "builder/encoder/prefix_chain.h"
 #include "tests/encoder/sample_inputs.h"
 
 namespace encoder_test {
@@ -37,7 +38,8 @@ Bytes ChunkBehindDecoys(uint32_t decoys) {
 
 uint32_t LongestAtEnd(const Bytes& input, encoder::ChainDepths depths) {
     auto last = static_cast<uint32_t>(input.size() - kChunkSize);
-    encoder::MatchFinder finder(input, depths);
+    encoder::LazyChains chains(input, depths);
+    encoder::MatchFinder finder(input, depths, chains);
     finder.AddUpTo(last);
     std::span<const encoder::Match> matches = finder.FindMatches(last, kNiceLength);
     return matches.empty() ? 0 : matches.back().length;
@@ -55,7 +57,8 @@ TEST(MatchFinderTest, MatchesComeNearestFirstEachLongerAndExact) {
     for (Shape shape : {Shape::Text, Shape::Table, Shape::FewLetters}) {
         SCOPED_TRACE(ShapeName(shape));
         Bytes input = MakeInput(shape, 100000);
-        encoder::MatchFinder finder(input, {8, 32});
+        encoder::LazyChains chains(input, {8, 32});
+        encoder::MatchFinder finder(input, {8, 32}, chains);
         std::size_t found = 0;
         for (uint32_t pos = 0; pos < input.size(); pos += 97) {
             finder.AddUpTo(pos);

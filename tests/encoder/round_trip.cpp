@@ -8,11 +8,16 @@
 
 namespace encoder_test {
 
-encoder::TokenStats ExpectRoundTrip(const Bytes& input, int level) {
-    encoder::TokenStats stats;
+encoder::EncoderOptions OptionsFor(int level, unsigned threads) {
     encoder::EncoderOptions options;
     options.level = level;
-    std::vector<uint8_t> stream = encoder::EncodeStream(input, options, &stats);
+    options.threads = threads;
+    return options;
+}
+
+encoder::TokenStats ExpectRoundTrip(const Bytes& input, int level) {
+    encoder::TokenStats stats;
+    std::vector<uint8_t> stream = encoder::EncodeStream(input, OptionsFor(level), &stats);
     Bytes decoded(input.size() + 1); // never empty, so the decoder gets a real pointer
     u32 written = DecodeStream(stream.data(), static_cast<u32>(stream.size()), decoded.data(),
                                static_cast<u32>(input.size()));

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <tuple>
 
+#include "builder/encoder/segments.h"
 #include "tests/encoder/round_trip.h"
 
 namespace encoder_test {
@@ -54,18 +56,25 @@ TEST(RoundTripTest, CopiesAtLengthBonusThresholdsDecodeToInput) {
         encoder::kDefaultLevel);
 }
 
-TEST(RoundTripTest, ProgressRisesToTheInputSize) {
-    Bytes input = MakeInput(Shape::Text, 1 << 20);
-    std::vector<uint64_t> reported;
-    encoder::EncoderOptions options;
-    options.progress = [&](uint64_t done, uint64_t total) {
-        EXPECT_EQ(total, input.size());
-        reported.push_back(done);
-    };
-    encoder::EncodeStream(input, options);
-    ASSERT_GT(reported.size(), 2u);
-    EXPECT_TRUE(std::ranges::is_sorted(reported));
-    EXPECT_EQ(reported.back(), input.size());
+// One segment, parsed on the calling thread, and several, parsed on others while the calling
+// thread reports.
+TEST(RoundTripTest, ProgressRisesToTheInputSizeOnTheCallingThread) {
+    for (std::size_t size : {std::size_t{1} << 20, 2 * std::size_t{encoder::kSegmentBytes} + 1}) {
+        SCOPED_TRACE(size);
+        Bytes input = MakeInput(Shape::Text, size);
+        std::vector<uint64_t> reported;
+        std::thread::id caller = std::this_thread::get_id();
+        encoder::EncoderOptions options = OptionsFor(encoder::kDefaultLevel, 3);
+        options.progress = [&](uint64_t done, uint64_t total) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            EXPECT_EQ(total, input.size());
+            reported.push_back(done);
+        };
+        encoder::EncodeStream(input, options);
+        ASSERT_GE(reported.size(), 2u);
+        EXPECT_TRUE(std::ranges::is_sorted(reported));
+        EXPECT_EQ(reported.back(), input.size());
+    }
 }
 
 } // namespace

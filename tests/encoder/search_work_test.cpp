@@ -6,6 +6,7 @@
 #include "builder/encoder/code_costs.h"
 #include "builder/encoder/encoder.h"
 #include "builder/encoder/levels.h"
+#include "builder/encoder/optimal_parser.h"
 #include "builder/encoder/parser.h"
 #include "tests/encoder/sample_inputs.h"
 
@@ -18,12 +19,20 @@ namespace {
 // and compares 87 bytes per byte on the runs.
 constexpr uint64_t kMaxChainStepsPerByte = 24;
 constexpr uint64_t kMaxMatchedBytesPerByte = 64;
+// The optimal parse measures the repeat match of each path it keeps, up to the nice length, and
+// compares 131 bytes per byte on the runs; the other inputs stay below 61.
+constexpr uint64_t kMaxOptimalMatchedBytesPerByte = 256;
 constexpr std::size_t kInputSize = 1 << 20;
 
 encoder::SearchWork SearchWorkOf(const Bytes& input, int level) {
     encoder::SearchWork work;
-    encoder::ParseInput(input, encoder::SettingsForLevel(level),
-                        {encoder::kWideLiteralBits, STREAM_INITIAL_INDEX_BITS}, {}, &work);
+    encoder::LevelSettings settings = encoder::SettingsForLevel(level);
+    encoder::CostModel model{encoder::kWideLiteralBits, STREAM_INITIAL_INDEX_BITS};
+    if (settings.treeDepth != 0)
+        encoder::ParseOptimally(input, 0, settings, model, nullptr, {}, &work);
+    else
+        encoder::ParseInput(input, 0, settings, model,
+                            encoder::LazyChains(input, settings.chainDepths), {}, &work);
     return work;
 }
 
@@ -34,8 +43,13 @@ TEST_P(SearchWorkTest, StaysWithinAConstantPerInputByte) {
         SCOPED_TRACE(ShapeName(shape));
         Bytes input = MakeInput(shape, kInputSize);
         encoder::SearchWork work = SearchWorkOf(input, GetParam());
+        printf("L%d %s steps %.1f matched %.1f\n", GetParam(), ShapeName(shape).c_str(),
+               double(work.chainSteps) / input.size(), double(work.matchedBytes) / input.size());
         EXPECT_LE(work.chainSteps, kMaxChainStepsPerByte * input.size());
-        EXPECT_LE(work.matchedBytes, kMaxMatchedBytesPerByte * input.size());
+        bool optimal = encoder::SettingsForLevel(GetParam()).treeDepth != 0;
+        EXPECT_LE(work.matchedBytes,
+                  (optimal ? kMaxOptimalMatchedBytesPerByte : kMaxMatchedBytesPerByte) *
+                      input.size());
     }
 }
 

@@ -1,0 +1,143 @@
+#include "builder/encoder/binary_tree.h"
+
+#include <algorithm>
+
+#include "builder/encoder/byte_match.h"
+
+namespace encoder {
+
+namespace {
+constexpr uint32_t kSmaller = 0; // child slots of a node: earlier suffixes ordered below it
+constexpr uint32_t kLarger = 1;  // and above it
+// Candidates of the far chain examined per position, and those passed over because the tree holds
+// them already: the chain's newer part lies within the tree.
+constexpr uint32_t kFarSteps = 16;
+constexpr uint32_t kFarSkips = 64;
+// Roots of the trees: enough that a tree holds few positions whose prefixes merely hash alike.
+constexpr uint32_t kTreeHashBits = 20;
+} // namespace
+
+BinaryTree::BinaryTree(std::span<const uint8_t> window, uint32_t base, uint32_t depth,
+                       uint32_t niceLength, const PrefixChain* far)
+    : window_(window), base_(base), far_(far), depth_(depth), niceLength_(niceLength),
+      hashBits_(std::min(HashBitsFor(window.size() - base), kTreeHashBits)), pos_(base),
+      head_(std::size_t{1} << hashBits_, kNoPosition),
+      children_(2 * (window.size() - base), kNoPosition), pairLast_(kPairCount, kNoPosition),
+      tripleLast_(std::size_t{1} << kTripleHashBits, kNoPosition) {}
+
+std::span<const Match> BinaryTree::FindAndInsert() {
+    matches_.clear();
+    Visit(true);
+    return matches_;
+}
+
+void BinaryTree::Insert() {
+    Visit(false);
+}
+
+uint32_t BinaryTree::MatchLength(uint32_t pos, uint32_t distance, uint32_t cap) {
+    const uint8_t* here = &window_[pos];
+    uint32_t length = EqualBytes(here, here - distance,
+                                 std::min(cap, static_cast<uint32_t>(window_.size()) - pos));
+    work_.matchedBytes += length;
+    return length;
+}
+
+// The short tables come first: a pair or triple found there is nearer than any tree match of the
+// same length, since the tree only holds matches of four bytes and more.
+void BinaryTree::Visit(bool collect) {
+    auto limit = static_cast<uint32_t>(window_.size()) - pos_;
+    const uint8_t* here = &window_[pos_];
+    if (collect && limit >= kPairBytes) {
+        for (uint32_t last : {pairLast_[PairIndex(here)],
+                              limit >= kTripleBytes ? tripleLast_[TripleHash(here)] : kNoPosition})
+            if (last != kNoPosition)
+                Offer(pos_ - last, MatchLength(pos_, pos_ - last));
+    }
+    UpdateShortTables();
+    if (limit >= kPrefix4Bytes)
+        Descend(limit, collect);
+    if (collect && far_ && limit >= kPrefix8Bytes)
+        OfferFar();
+    ++pos_;
+}
+
+// The far chain runs newest first, so its matches come after the tree's, farther than all of them.
+void BinaryTree::OfferFar() {
+    uint32_t candidate = far_->Previous(pos_);
+    for (uint32_t skips = 0; candidate >= base_ && candidate != kNoPosition && skips < kFarSkips;
+         ++skips) {
+        ++work_.chainSteps;
+        candidate = far_->Previous(candidate);
+    }
+    if (candidate >= base_)
+        return;
+    for (uint32_t step = 0; step < kFarSteps && candidate != kNoPosition; ++step) {
+        ++work_.chainSteps;
+        Offer(pos_ - candidate, MatchLength(pos_, pos_ - candidate));
+        candidate = far_->Previous(candidate);
+    }
+}
+
+void BinaryTree::UpdateShortTables() {
+    auto limit = static_cast<uint32_t>(window_.size()) - pos_;
+    if (limit >= kPairBytes)
+        pairLast_[PairIndex(&window_[pos_])] = pos_;
+    if (limit >= kTripleBytes)
+        tripleLast_[TripleHash(&window_[pos_])] = pos_;
+}
+
+// The new position becomes the root of its hash's tree. The walk down the old tree splits it in
+// two: the suffixes ordered below the new one hang from its smaller slot, the others from its
+// larger slot. Both sides keep how many leading bytes they are known to share with the new
+// suffix, so each comparison starts past them.
+void BinaryTree::Descend(uint32_t limit, bool collect) {
+    const uint8_t* here = &window_[pos_];
+    uint32_t& root = head_[Prefix4Hash(here, hashBits_)];
+    uint32_t candidate = root;
+    root = pos_;
+    uint32_t* smallerSlot = &children_[2 * (pos_ - base_) + kSmaller];
+    uint32_t* largerSlot = &children_[2 * (pos_ - base_) + kLarger];
+    uint32_t smallerShared = 0;
+    uint32_t largerShared = 0;
+    uint32_t cap = std::min(limit, niceLength_);
+    for (uint32_t step = 0; step < depth_ && candidate != kNoPosition; ++step) {
+        ++work_.chainSteps;
+        const uint8_t* there = &window_[candidate];
+        uint32_t known = std::min(smallerShared, largerShared);
+        uint32_t length = known + EqualBytes(here + known, there + known, cap - known);
+        work_.matchedBytes += length - known;
+        if (collect)
+            Offer(pos_ - candidate, length >= cap ? MatchLength(pos_, pos_ - candidate) : length);
+        if (length >= cap) {
+            // As far as the tree looks the two suffixes are the same, so the new one takes the
+            // old one's place.
+            *smallerSlot = children_[2 * (candidate - base_) + kSmaller];
+            *largerSlot = children_[2 * (candidate - base_) + kLarger];
+            return;
+        }
+        // The candidate goes to the side its suffix orders on, and the walk goes on into its
+        // subtree that faces the new suffix.
+        if (there[length] < here[length]) {
+            *smallerSlot = candidate;
+            smallerSlot = &children_[2 * (candidate - base_) + kLarger];
+            smallerShared = length;
+            candidate = *smallerSlot;
+        } else {
+            *largerSlot = candidate;
+            largerSlot = &children_[2 * (candidate - base_) + kSmaller];
+            largerShared = length;
+            candidate = *largerSlot;
+        }
+    }
+    *smallerSlot = kNoPosition;
+    *largerSlot = kNoPosition;
+}
+
+void BinaryTree::Offer(uint32_t distance, uint32_t length) {
+    if (length < kPairBytes || (!matches_.empty() && length <= matches_.back().length))
+        return;
+    matches_.push_back({distance, length});
+}
+
+} // namespace encoder

@@ -1,0 +1,57 @@
+#pragma once
+// Finds, at every position of a window, the nearest earlier occurrence for each match length: a
+// binary tree of the earlier positions ordered by the bytes that follow them, for matches of 4
+// bytes and more, and the last place of every byte pair and 3-byte prefix for the short ones.
+// Every position is visited once, in order, either searched from or only inserted.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "builder/encoder/match_finder.h"
+#include "builder/encoder/prefix_chain.h"
+
+namespace encoder {
+
+class BinaryTree {
+  public:
+    // The tree holds the positions from base on, the first one visited; depth bounds the tree
+    // nodes visited per position, and a match of niceLength bytes ends the descent. far, when
+    // given, adds matches that begin before base. Positions are numbered from the window's start.
+    BinaryTree(std::span<const uint8_t> window, uint32_t base, uint32_t depth, uint32_t niceLength,
+               const PrefixChain* far = nullptr);
+
+    // Matches at the next position, nearest first, each longer than the one before; then the
+    // position is inserted. Valid until the next call.
+    std::span<const Match> FindAndInsert();
+    // Inserts the next position without collecting its matches.
+    void Insert();
+
+    uint32_t Position() const { return pos_; }
+    // Number of bytes at pos equal to those distance (1..pos) bytes before, up to the window's end
+    // or cap.
+    uint32_t MatchLength(uint32_t pos, uint32_t distance, uint32_t cap = UINT32_MAX);
+    const SearchWork& Work() const { return work_; }
+
+  private:
+    void Visit(bool collect);
+    void Descend(uint32_t limit, bool collect);
+    void Offer(uint32_t distance, uint32_t length);
+    void OfferFar();
+    void UpdateShortTables();
+
+    std::span<const uint8_t> window_;
+    uint32_t base_;
+    const PrefixChain* far_;
+    uint32_t depth_;
+    uint32_t niceLength_;
+    uint32_t hashBits_;
+    uint32_t pos_;
+    std::vector<uint32_t> head_;     // per hash of 4 bytes: the newest position, the tree's root
+    std::vector<uint32_t> children_; // per position from base: its smaller and larger subtree
+    std::vector<uint32_t> pairLast_;
+    std::vector<uint32_t> tripleLast_;
+    std::vector<Match> matches_;
+    SearchWork work_;
+};
+
+} // namespace encoder

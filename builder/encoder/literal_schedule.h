@@ -1,0 +1,31 @@
+#pragma once
+// Where a stream changes its literal width and base. A 7-bit literal saves a bit wherever the
+// literals near it lie within 128 values; a literal-width code costs 9 or 17 bits. The schedule is
+// the cheapest sequence of settings over blocks of consecutive literals.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace encoder {
+
+struct LiteralSetting {
+    uint32_t width; // 7 or 8
+    uint8_t base;   // added to every 7-bit literal
+};
+
+// A literal-width code written before the literal of this number, counted from 0 in the order the
+// literals are written.
+struct LiteralSwitch {
+    uint64_t literal;
+    LiteralSetting setting;
+};
+
+// The first switch is at literal 0 and stands for the code that opens every stream; later ones
+// change the setting. preferred, a setting that suits every literal, wins every tie.
+std::vector<LiteralSwitch> ScheduleLiterals(std::span<const uint8_t> literals,
+                                            LiteralSetting preferred);
+
+// Bits of the literal-width code that sets setting.
+uint32_t LiteralWidthCodeBits(const LiteralSetting& setting);
+
+} // namespace encoder

@@ -1,0 +1,30 @@
+#pragma once
+// Splits an input into singles and copies by the cheapest path through it: every position's
+// matches of every useful length are priced with the stream's exact code costs, the last offset
+// each path leaves included, and the parse is the path of the fewest bits.
+#include <cstdint>
+#include <span>
+
+#include "builder/encoder/levels.h"
+#include "builder/encoder/match_finder.h"
+#include "builder/encoder/parser.h"
+#include "builder/encoder/prefix_chain.h"
+#include "builder/encoder/span.h"
+
+namespace encoder {
+
+// The history the binary tree holds before the bytes it parses. Matches from farther back come
+// from the far chain.
+inline constexpr uint32_t kTreeHistoryBytes = 2u << 20;
+
+// Parses window from begin to its end; the bytes before begin are only searched for matches, the
+// last kTreeHistoryBytes of them by the tree and the others through far, when given, which must
+// cover the window from its start. A parse from a begin above 0 assumes no last offset, so every
+// copy in it can be written whatever the parse before it left. work, when given, receives what
+// the search cost.
+SpanList ParseOptimally(std::span<const uint8_t> window, uint32_t begin,
+                        const LevelSettings& settings, const CostModel& model,
+                        const PrefixChain* far, const ParseProgress& progress,
+                        SearchWork* work = nullptr);
+
+} // namespace encoder

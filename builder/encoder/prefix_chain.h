@@ -1,0 +1,35 @@
+#pragma once
+// Earlier occurrences of short prefixes anywhere in an input: for each position, the one before it
+// whose prefix of 4 or 8 bytes hashes alike. Built once for the whole input and only read
+// afterwards, so the segments parsed on separate threads share it and find matches as far back as
+// the input reaches.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "builder/encoder/match_finder.h"
+
+namespace encoder {
+
+class PrefixChain {
+  public:
+    // prefixBytes is kPrefix4Bytes or kPrefix8Bytes.
+    PrefixChain(std::span<const uint8_t> input, uint32_t prefixBytes);
+
+    // The last earlier position whose prefix hashes like pos's, or kNoPosition.
+    uint32_t Previous(uint32_t pos) const { return previous_[pos]; }
+
+  private:
+    std::vector<uint32_t> previous_;
+};
+
+// The chains the lazy search of a level walks.
+struct LazyChains {
+    LazyChains(std::span<const uint8_t> input, const ChainDepths& depths);
+
+    PrefixChain prefix4;
+    std::optional<PrefixChain> prefix8; // only for depths that walk it
+};
+
+} // namespace encoder

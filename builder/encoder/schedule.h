@@ -1,0 +1,28 @@
+#pragma once
+// The cheapest schedule of a stream setting that its codes can change anywhere (the literal width,
+// the index-bit count): the stream's codes fall into blocks, each block is written under one of a
+// few options, and a change of option costs the code that makes it.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace encoder {
+
+inline constexpr uint64_t kUnwritableBits = UINT64_MAX / 4; // no block can be written so
+
+struct ScheduleCosts {
+    std::size_t blocks;
+    std::size_t options; // at most 256
+    // Bits of a block's codes under an option, or kUnwritableBits.
+    std::function<uint64_t(std::size_t block, std::size_t option)> blockBits;
+    // Bits of starting the stream with an option, and of changing to it later.
+    std::function<uint64_t(std::size_t option)> startBits;
+    std::function<uint64_t(std::size_t option)> changeBits;
+};
+
+// The option of every block, by a shortest path over blocks and options. Ties go to staying with
+// an option, and else to the lowest option.
+std::vector<std::size_t> CheapestSchedule(const ScheduleCosts& costs);
+
+} // namespace encoder

@@ -1,0 +1,151 @@
+#include "builder/encoder/segments.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace encoder {
+
+namespace {
+
+constexpr auto kProgressPeriod = std::chrono::milliseconds(100);
+
+// Thrown inside a parse to end it once another thread has failed.
+struct Cancelled {};
+
+// What the threads share while they take segments in turn.
+class SegmentJobs {
+  public:
+    SegmentJobs(std::span<const uint8_t> input, const SegmentParser& parse)
+        : input_(input), parse_(parse),
+          segments_(SplitIntoSegments(static_cast<uint32_t>(input.size()))),
+          results_(segments_.size()) {}
+
+    void Work();
+    // Waits for the workers, reporting progress meanwhile.
+    void Watch(const ParseProgress& progress);
+    void Fail(std::exception_ptr error);
+    void RethrowFailure() const {
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+    SpanList Join() const;
+    std::size_t Count() const { return segments_.size(); }
+
+  private:
+    void Parse(std::size_t index);
+
+    std::span<const uint8_t> input_;
+    const SegmentParser& parse_;
+    std::vector<Segment> segments_;
+    std::vector<SpanList> results_;
+    std::atomic<std::size_t> next_ = 0;
+    std::atomic<uint64_t> parsed_ = 0;
+    std::atomic<bool> stop_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t finished_ = 0; // guarded by mutex_
+    std::exception_ptr failure_;
+};
+
+void SegmentJobs::Work() {
+    try {
+        for (std::size_t index = next_++; index < segments_.size() && !stop_; index = next_++)
+            Parse(index);
+    } catch (const Cancelled&) {
+    } catch (...) {
+        Fail(std::current_exception());
+    }
+}
+
+void SegmentJobs::Parse(std::size_t index) {
+    const Segment& segment = segments_[index];
+    uint32_t reported = 0;
+    auto progress = [&](uint32_t done) {
+        if (stop_)
+            throw Cancelled{};
+        parsed_ += done - reported;
+        reported = done;
+    };
+    std::span<const uint8_t> window = input_.first(segment.end);
+    results_[index] = parse_(window, segment.begin, progress);
+    parsed_ += segment.end - segment.begin - reported;
+    std::lock_guard lock(mutex_);
+    ++finished_;
+    changed_.notify_all();
+}
+
+void SegmentJobs::Fail(std::exception_ptr error) {
+    std::lock_guard lock(mutex_);
+    if (!failure_)
+        failure_ = error;
+    stop_ = true;
+    changed_.notify_all();
+}
+
+void SegmentJobs::Watch(const ParseProgress& progress) {
+    std::unique_lock lock(mutex_);
+    uint64_t reported = 0;
+    while (finished_ < segments_.size() && !stop_) {
+        changed_.wait_for(lock, kProgressPeriod);
+        uint64_t parsed = parsed_;
+        if (progress && parsed != reported && !stop_) {
+            reported = parsed;
+            lock.unlock();
+            try {
+                progress(static_cast<uint32_t>(parsed));
+            } catch (...) {
+                Fail(std::current_exception());
+            }
+            lock.lock();
+        }
+    }
+}
+
+SpanList SegmentJobs::Join() const {
+    SpanList joined;
+    for (const SpanList& spans : results_)
+        for (const Span& span : spans)
+            AppendSpan(joined, span);
+    return joined;
+}
+
+} // namespace
+
+std::vector<Segment> SplitIntoSegments(uint32_t size) {
+    std::vector<Segment> segments;
+    for (uint32_t begin = 0; begin < size; begin += std::min(size - begin, kSegmentBytes)) {
+        uint32_t end = begin + std::min(size - begin, kSegmentBytes);
+        segments.push_back({begin, end});
+    }
+    return segments;
+}
+
+SpanList ParseSegments(std::span<const uint8_t> input, const SegmentParser& parse, unsigned threads,
+                       const ParseProgress& progress) {
+    if (input.size() <= kSegmentBytes)
+        return parse(input, 0, progress);
+    SegmentJobs jobs(input, parse);
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < std::min<std::size_t>(threads, jobs.Count()); ++t) {
+        try {
+            workers.emplace_back([&jobs] { jobs.Work(); });
+        } catch (...) {
+            jobs.Fail(std::current_exception());
+            break;
+        }
+    }
+    jobs.Watch(progress);
+    for (std::thread& worker : workers)
+        worker.join();
+    jobs.RethrowFailure();
+    return jobs.Join();
+}
+
+} // namespace encoder

@@ -1,0 +1,38 @@
+#pragma once
+// Large inputs are parsed in segments on several threads. Each segment is parsed on its own, with
+// all of the input before it to find matches in, and the parses are joined in order. Where the
+// segments lie depends on the input's size alone, so the joined parse is the same for any number
+// of threads.
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "builder/encoder/parser.h"
+#include "builder/encoder/span.h"
+
+namespace encoder {
+
+// Bytes parsed per segment. Each segment's matches reach back to the input's start: a payload of
+// many similar executables repeats itself across megabytes.
+inline constexpr uint32_t kSegmentBytes = 1u << 20;
+
+struct Segment {
+    uint32_t begin;
+    uint32_t end;
+};
+
+std::vector<Segment> SplitIntoSegments(uint32_t size);
+
+// Parses window, the input up to a segment's end, from the segment's begin (see ParseInput);
+// reports progress in bytes from begin.
+using SegmentParser = std::function<SpanList(std::span<const uint8_t> window, uint32_t begin,
+                                             const ParseProgress& progress)>;
+
+// The parses of every segment, joined. Progress reaches the calling thread only, with the bytes
+// parsed in all segments. threads 0 takes one per core. An exception from a parse or from
+// progress ends the others early and reaches the caller.
+SpanList ParseSegments(std::span<const uint8_t> input, const SegmentParser& parse, unsigned threads,
+                       const ParseProgress& progress);
+
+} // namespace encoder

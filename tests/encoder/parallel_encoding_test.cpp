@@ -1,0 +1,41 @@
+// Inputs of several segments are parsed on several threads: the stream is the same for every
+// thread count, and a failure in the progress report ends the encoding.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "builder/encoder/segments.h"
+#include "tests/encoder/round_trip.h"
+
+namespace encoder_test {
+namespace {
+
+// Two whole segments and part of a third.
+const Bytes& ThreeSegmentInput() {
+    static const Bytes input = MakeInput(Shape::Mixed, 2 * encoder::kSegmentBytes + 300000, 7);
+    return input;
+}
+
+TEST(ParallelEncodingTest, StreamIsTheSameForEveryThreadCount) {
+    const Bytes& input = ThreeSegmentInput();
+    for (int level : {encoder::kMinLevel, encoder::kDefaultLevel, encoder::kMaxLevel}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        std::vector<uint8_t> single = encoder::EncodeStream(input, OptionsFor(level, 1));
+        for (unsigned threads : {2u, 3u, 16u})
+            EXPECT_EQ(encoder::EncodeStream(input, OptionsFor(level, threads)), single)
+                << threads << " threads";
+    }
+}
+
+TEST(ParallelEncodingTest, SegmentedStreamsDecodeToInput) {
+    ExpectRoundTrip(ThreeSegmentInput(), encoder::kMaxLevel);
+}
+
+TEST(ParallelEncodingTest, AnExceptionFromProgressEndsTheEncoding) {
+    encoder::EncoderOptions options = OptionsFor(encoder::kDefaultLevel, 3);
+    options.progress = [](uint64_t, uint64_t) { throw std::runtime_error("cancelled"); };
+    EXPECT_THROW(encoder::EncodeStream(ThreeSegmentInput(), options), std::runtime_error);
+}
+
+} // namespace
+} // namespace encoder_test
