@@ -22,6 +22,9 @@ function(add_launcher_executable target)
         -Wl,-T,${CMAKE_CURRENT_FUNCTION_LIST_DIR}/launcher.ld)
     set_property(TARGET ${target} APPEND PROPERTY
         LINK_DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/launcher.ld)
+    # Payloads of a gigabyte and more need the address space above 2 GiB for the image and the
+    # unpack buffer; no code of the launcher compares addresses or sizes as signed numbers.
+    target_link_options(${target} PRIVATE -Wl,--large-address-aware)
     target_link_libraries(${target} PRIVATE setup_lib kernel32 shell32 advapi32 gcc)
     # Run from swap when started from removable media or the network; the linker has no option.
     add_custom_command(TARGET ${target} POST_BUILD

@@ -20,6 +20,20 @@ int TextEndsWith(const char* text, char c) {
     return text[TextLength(text) - 1] == c;
 }
 
+int TextContains(const char* text, char c) {
+    for (; *text != 0; text++) {
+        if (*text == c)
+            return 1;
+    }
+    return 0;
+}
+
+int TextEndWithBackslash(char* buffer, u32 capacity) {
+    if (buffer[0] == 0 || TextEndsWith(buffer, '\\'))
+        return 1;
+    return TextAppend(buffer, capacity, "\\");
+}
+
 // Writes the digits of value in the given base, most significant first.
 static void FormatUnsigned(u32 value, u32 base, char* out) {
     static const char digits[] = "0123456789ABCDEF";

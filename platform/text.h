@@ -19,6 +19,12 @@ int TextCopy(char* buffer, u32 capacity, const char* text);
 // 1 when text is present, not empty and its last character is c.
 int TextEndsWith(const char* text, char c);
 
+// 1 when c occurs in text.
+int TextContains(const char* text, char c);
+
+// Appends "\" unless text already ends in one (or is empty). 0 when it does not fit.
+int TextEndWithBackslash(char* buffer, u32 capacity);
+
 // Upper-case hexadecimal without leading zeros or prefix, as "%lX" prints it.
 void FormatHex(u32 value, char out[HEX_TEXT_SIZE]);
 

@@ -6,12 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build/demo}
 
-bash "$root/scripts/install-deps.sh"
-mkdir -p "$build"
-echo "== building setup-pack and the launcher (log: $build/build.log)"
-{ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
-    cmake --build "$build" -j"$(nproc)" --target setup-pack win32; } >"$build/build.log" 2>&1 ||
-    { tail -50 "$build/build.log"; exit 1; }
+bash "$root/scripts/release-build.sh" "$build"
 
 pack="$build/builder/cli/setup-pack"
 stub="$build/win32/setup.exe"

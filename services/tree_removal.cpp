@@ -5,9 +5,8 @@
 #include "platform/text_buffer.h"
 #include "platform/win32.h"
 
-// Base path, search path (base and pattern) and entry path: at most 254 characters each, not
-// counting the long-path mark before them, and the zero.
-#define REMOVAL_PATH_LIMIT 254
+// Base path, search path (base and pattern) and entry path: at most REMOVAL_PATH_LIMIT characters
+// each, not counting the long-path mark before them, and the zero.
 #define REMOVAL_PATH_SIZE (LONG_PATH_MARK_ROOM + REMOVAL_PATH_LIMIT + 1)
 
 // Matches every name in the platform's search, names without a dot included.

@@ -5,9 +5,14 @@ int CreateOutputFile(OutputFile* file, const char* path) {
     return file->handle != INVALID_HANDLE_VALUE;
 }
 
+// A file that arrived only in part (a full disk, a failing device) must not pass for whole: it is
+// cut back to nothing, the one sign the installer gets for every file that could not be delivered.
 void WriteOutputFile(OutputFile* file, const void* bytes, u32 count) {
-    DWORD written;
-    WriteFile(file->handle, bytes, count, &written, 0);
+    DWORD written = 0;
+    if (WriteFile(file->handle, bytes, count, &written, 0) && written == count)
+        return;
+    SetFilePointer(file->handle, 0, 0, FILE_BEGIN);
+    SetEndOfFile(file->handle);
 }
 
 void CloseOutputFile(OutputFile* file) {

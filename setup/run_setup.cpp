@@ -19,23 +19,38 @@ struct PackedRow {
 };
 
 // The named payload, in the order it is written.
-static const PackedRow PACKED_ROWS[] = {
+static constexpr PackedRow PACKED_ROWS[] = {
     {"Logo", "logo.bmp"},
     {"Install", "Install.exe"},
     {"Settings", "Settings"},
     {"Uninstall", "UnInstall.exe"},
 };
 
-static const char INSTALLER_TO_START[] = "install.exe";
-static const char INSTALLER_TO_PROBE[] = "Install.exe";
+static constexpr char INSTALLER_TO_START[] = "install.exe";
+static constexpr char INSTALLER_TO_PROBE[] = "Install.exe";
 static const char NUMBERED_PREFIX[] = "Pack";
+
+// The work directory leaves room for names of WORK_FILE_NAME_LIMIT characters and no longer.
+static constexpr int FitsWorkDirectory(const char* name) {
+    u32 length = 0;
+    while (name[length] != 0)
+        length++;
+    return length <= WORK_FILE_NAME_LIMIT;
+}
+
+static constexpr int EveryNameFitsWorkDirectory() {
+    for (const PackedRow& row : PACKED_ROWS) {
+        if (!FitsWorkDirectory(row.fileName))
+            return 0;
+    }
+    return FitsWorkDirectory(INSTALLER_TO_START) && FitsWorkDirectory(INSTALLER_TO_PROBE) &&
+           DECIMAL_TEXT_SIZE - 1 <= WORK_FILE_NAME_LIMIT;
+}
+static_assert(EveryNameFitsWorkDirectory(), "a name of the run is longer than the room left");
 
 static void StartUp() {
     char modulePath[MODULE_PATH_SIZE];
-    DWORD length = GetModuleFileNameA(GetModuleHandleA(0), modulePath, MODULE_PATH_SIZE);
-    // A cut-off path would name some ancestor, not the program's directory.
-    if (length == 0 || length >= MODULE_PATH_SIZE)
-        modulePath[0] = 0;
+    QueryModulePath(modulePath);
     RecordProgramDirectory(modulePath);
     InitCrc32Table();
 }

@@ -5,8 +5,15 @@
 // terminating zero.
 #define WORK_DIRECTORY_SIZE 264
 
+// The longest bare name the run forms inside the work directory: a payload file, the installer,
+// the removal's pattern ("UnInstall.exe" is the longest).
+#define WORK_FILE_NAME_LIMIT 13
+
 // Fills workDirectory with the full path of a new, empty directory ending in "\", or with "" when
-// none could be made. The directory is never one that existed before the call.
+// none could be made. The directory is made only where the work directory followed by any name of
+// WORK_FILE_NAME_LIMIT characters still fits every call of the run that takes such a path; the
+// temporary path is taken as the 8-bit query gives it, else in its short form, never elsewhere.
+// The directory is never one that existed before the call.
 void CreateWorkDirectory(char workDirectory[WORK_DIRECTORY_SIZE]);
 
 // Turns the unique temporary file at name into a directory of the same name that this call creates

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,14 @@ namespace {
 
 // A block adds its header to the content, and the whole must still have a 32-bit size.
 constexpr std::uintmax_t kLargestBlockContent = kLargestFormatSize - BLOCK_HEADER_SIZE;
+
+// The launcher maps its whole image and, beside it, one unpacked block at a time. The largest that
+// the large-address-aware launcher ran under Wine: an image of 1920 MiB (2048 did not start), an
+// unpack buffer of 1792 MiB (1920 could not be had), and both together within 3 GiB.
+constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
+constexpr std::uint64_t kLargestImage = 1920 * kMiB;
+constexpr std::uint64_t kLargestUnpacked = 1792 * kMiB;
+constexpr std::uint64_t kLauncherAddressSpace = 3072 * kMiB;
 
 // One payload file and the resource it becomes.
 struct PayloadInput {
@@ -125,15 +134,70 @@ Bytes WriteImage(const fs::path& stubPath, const Bytes& stub,
     }
 }
 
+void CheckAddressSpace(std::uint64_t imageBytes, std::uint64_t largestUnpacked,
+                       const fs::path& output) {
+    if (imageBytes <= kLargestImage && largestUnpacked <= kLargestUnpacked &&
+        imageBytes + largestUnpacked <= kLauncherAddressSpace)
+        return;
+    FailWithFile(output,
+                 "payload too large for the launcher: an image of " + std::to_string(imageBytes) +
+                     " bytes and an unpacked block of " + std::to_string(largestUnpacked) +
+                     " bytes, where it can map an image of at most " +
+                     std::to_string(kLargestImage / kMiB) + " MiB and unpack a block of at most " +
+                     std::to_string(kLargestUnpacked / kMiB) + " MiB, both within " +
+                     std::to_string(kLauncherAddressSpace / kMiB) + " MiB");
+}
+
+// Before anything is read, what is already certain: packs go into the image unchanged, and a named
+// block unpacks to the size of its file.
+void CheckInputSizes(std::uint64_t stubBytes, const std::vector<PayloadInput>& inputs,
+                     const fs::path& output) {
+    std::uint64_t image = stubBytes;
+    std::uint64_t largestUnpacked = 0;
+    for (const PayloadInput& input : inputs) {
+        std::error_code error;
+        std::uint64_t size = fs::file_size(input.file, error);
+        // Reading the file reports what is wrong with it, a size beyond the format's included.
+        if (error || size > (input.packed ? kLargestBlockContent : kLargestFormatSize))
+            continue;
+        if (input.packed)
+            largestUnpacked = std::max(largestUnpacked, size);
+        else
+            image += size;
+    }
+    CheckAddressSpace(image, largestUnpacked, output);
+}
+
+// Once packed, the image is known to the byte: the stub, the branding and the payload, which
+// follows the branding in resources.
+void CheckPackedSizes(std::uint64_t stubBytes, const std::vector<PayloadInput>& inputs,
+                      const std::vector<pe::Resource>& resources, std::size_t firstPayload,
+                      const fs::path& output) {
+    std::uint64_t image = stubBytes;
+    for (const pe::Resource& resource : resources)
+        image += resource.data.size();
+    std::uint64_t largestUnpacked = 0;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const Bytes& data = resources[firstPayload + i].data;
+        if (inputs[i].packed)
+            largestUnpacked = std::max<std::uint64_t>(
+                largestUnpacked, ReadLe32(data.data() + BLOCK_UNPACKED_SIZE_OFFSET));
+    }
+    CheckAddressSpace(image, largestUnpacked, output);
+}
+
 } // namespace
 
 int RunBuild(const BuildOptions& options) {
     fs::path stubPath = LocateStub(options);
     Bytes stub = ReadStub(stubPath);
+    std::vector<PayloadInput> inputs = PayloadInputs(options);
+    CheckInputSizes(stub.size(), inputs, options.output);
     std::vector<pe::Resource> resources = BrandingResources(stubPath, stub, options.brand);
     const std::size_t brandingCount = resources.size();
-    for (const PayloadInput& input : PayloadInputs(options))
+    for (const PayloadInput& input : inputs)
         resources.push_back(MakeResource(input, options));
+    CheckPackedSizes(stub.size(), inputs, resources, brandingCount, options.output);
     Bytes image = WriteImage(stubPath, stub, resources, options.output);
     WriteOutputFile(options.output, image);
     std::cout << options.output.string() << ": " << image.size() << " bytes, "

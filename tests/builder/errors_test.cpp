@@ -29,9 +29,9 @@ void PrintTo(const ErrorCase& c, std::ostream* out) {
     *out << c.label;
 }
 
-fs::path MakeSparse(const fs::path& path) {
+fs::path MakeSparse(const fs::path& path, std::uintmax_t size = kTooLarge) {
     WriteBytes(path, {});
-    fs::resize_file(path, kTooLarge);
+    fs::resize_file(path, size);
     return path;
 }
 
@@ -81,6 +81,28 @@ const ErrorCase kCases[] = {
                       d / "out/setup.exe");
      },
      3, "in/huge.dat", "too large"},
+    // Within the format, beyond what the launcher can map and unpack (its image, one unpacked
+    // block, both together): refused before anything is read.
+    {"ImageBeyondTheLauncher",
+     [](const fs::path& d, const Payload& p) {
+         return Build(LAUNCHER_STUB, p.install,
+                      {"--pack", MakeSparse(d / "in/big.dat", std::uintmax_t(1921) << 20).string()},
+                      d / "out/setup.exe");
+     },
+     3, "out/setup.exe", "payload too large for the launcher"},
+    {"BlockBeyondTheLauncher",
+     [](const fs::path& d, const Payload&) {
+         return Build(LAUNCHER_STUB, MakeSparse(d / "in/big.exe", std::uintmax_t(1793) << 20), {},
+                      d / "out/setup.exe");
+     },
+     3, "out/setup.exe", "payload too large for the launcher"},
+    {"ImageAndBlockBeyondTheLauncher",
+     [](const fs::path& d, const Payload&) {
+         std::string pack = MakeSparse(d / "in/big.dat", std::uintmax_t(1536) << 20).string();
+         return Build(LAUNCHER_STUB, MakeSparse(d / "in/big.exe", std::uintmax_t(1537) << 20),
+                      {"--pack", pack}, d / "out/setup.exe");
+     },
+     3, "out/setup.exe", "payload too large for the launcher"},
     // Its size is 0 while it holds text: it changes size while read, the way a file still being
     // written does, but every time.
     {"PackChangesSizeWhileRead",

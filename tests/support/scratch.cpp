@@ -33,7 +33,7 @@ std::wstring Wide(const std::string& text) {
     return wide;
 }
 
-static std::string Narrow(const std::wstring& text) {
+std::string Narrow(const std::wstring& text) {
     int length =
         WideCharToMultiByte(CP_ACP, 0, text.data(), (int)text.size(), nullptr, 0, nullptr, nullptr);
     std::string narrow(length, '\0');

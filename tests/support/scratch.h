@@ -54,6 +54,9 @@ class ScratchFile {
 // text in the wide form, converted by the system's ANSI code page.
 std::wstring Wide(const std::string& text);
 
+// text in the ANSI code page, with its default character where the code page has none.
+std::string Narrow(const std::wstring& text);
+
 // The form of a full path that the wide interface takes at any length.
 std::wstring LongPath(const std::string& path);
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 #include <fstream>
 #include <sstream>
 
@@ -36,65 +37,100 @@ std::string FreshDirectory(const std::string& scratchRoot, const std::string& na
     return path + "\\";
 }
 
-static bool IsOverridden(const std::string& entry,
+static std::wstring Upper(std::wstring text) {
+    for (auto& c : text)
+        c = (wchar_t)towupper(c);
+    return text;
+}
+
+static bool IsOverridden(const std::wstring& entry,
                          const std::map<std::string, std::string>& variables) {
-    std::string name = entry.substr(0, entry.find('='));
-    for (auto& c : name)
-        c = (char)toupper((unsigned char)c);
-    if (name == "TEMP" || name == "TMP")
+    std::wstring name = Upper(entry.substr(0, entry.find(L'=')));
+    if (name == L"TEMP" || name == L"TMP")
         return true;
     for (const auto& [key, value] : variables) {
-        std::string upper = key;
-        for (auto& c : upper)
-            c = (char)toupper((unsigned char)c);
-        if (upper == name)
+        if (Upper(Wide(key)) == name)
             return true;
     }
     return false;
 }
 
-static std::string EnvironmentBlock(const std::string& tempDirectory,
-                                    const std::map<std::string, std::string>& variables) {
-    std::string block;
-    char* own = GetEnvironmentStringsA();
-    for (const char* p = own; *p != 0; p += std::strlen(p) + 1) {
-        std::string entry = p;
-        if (entry[0] != '=' && !IsOverridden(entry, variables))
-            block += entry + '\0';
+static std::wstring EnvironmentBlock(const std::wstring& tempDirectory,
+                                     const std::map<std::string, std::string>& variables) {
+    std::wstring block;
+    wchar_t* own = GetEnvironmentStringsW();
+    for (const wchar_t* p = own; *p != 0; p += wcslen(p) + 1) {
+        std::wstring entry = p;
+        if (entry[0] != L'=' && !IsOverridden(entry, variables))
+            block += entry + L'\0';
     }
-    FreeEnvironmentStringsA(own);
-    block += "TEMP=" + tempDirectory + '\0';
-    block += "TMP=" + tempDirectory + '\0';
+    FreeEnvironmentStringsW(own);
+    block += L"TEMP=" + tempDirectory + L'\0';
+    block += L"TMP=" + tempDirectory + L'\0';
     for (const auto& [key, value] : variables)
-        block += key + "=" + value + '\0';
-    block += '\0';
+        block += Wide(key) + L"=" + Wide(value) + L'\0';
+    block += L'\0';
     return block;
+}
+
+StartedSetup StartSetupImage(const std::wstring& image, const std::wstring& tempDirectory,
+                             const std::map<std::string, std::string>& variables,
+                             const std::string& commandTail) {
+    StartedSetup setup;
+    setup.image = image;
+    std::wstring environment = EnvironmentBlock(tempDirectory, variables);
+    std::wstring command =
+        L"\"" + image + L"\"" + (commandTail.empty() ? L"" : L" " + Wide(commandTail));
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    if (!CreateProcessW(image.c_str(), command.data(), nullptr, nullptr, FALSE,
+                        CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr,
+                        &startup, &process))
+        return setup;
+    setup.process = process.hProcess;
+    setup.thread = process.hThread;
+    return setup;
+}
+
+void ReleaseSetupImage(StartedSetup& setup) {
+    if (setup.thread == nullptr)
+        return;
+    setup.releasedAtTick = GetTickCount();
+    ResumeThread(setup.thread);
+}
+
+SetupRun FinishSetupImage(StartedSetup& setup, unsigned long timeoutMs) {
+    SetupRun run;
+    if (setup.process == nullptr)
+        return run;
+    run.started = true;
+    if (WaitForSingleObject(setup.process, timeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(setup.process, 99);
+        WaitForSingleObject(setup.process, INFINITE);
+        ADD_FAILURE() << Narrow(setup.image) << " did not end within " << timeoutMs << " ms";
+    }
+    run.endedAtTick = GetTickCount();
+    run.milliseconds = run.endedAtTick - setup.releasedAtTick;
+    GetExitCodeProcess(setup.process, &run.exitCode);
+    CloseHandle(setup.thread);
+    CloseHandle(setup.process);
+    setup.process = setup.thread = nullptr;
+    return run;
+}
+
+SetupRun RunSetupImage(const std::wstring& image, const std::wstring& tempDirectory,
+                       const std::map<std::string, std::string>& variables,
+                       const std::string& commandTail, unsigned long timeoutMs) {
+    StartedSetup setup = StartSetupImage(image, tempDirectory, variables, commandTail);
+    ReleaseSetupImage(setup);
+    return FinishSetupImage(setup, timeoutMs);
 }
 
 SetupRun RunSetupImage(const std::string& image, const std::string& tempDirectory,
                        const std::map<std::string, std::string>& variables,
                        const std::string& commandTail, unsigned long timeoutMs) {
-    SetupRun run;
-    std::string environment = EnvironmentBlock(tempDirectory, variables);
-    std::string command = "\"" + image + "\"" + (commandTail.empty() ? "" : " " + commandTail);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process;
-    DWORD began = GetTickCount();
-    if (!CreateProcessA(image.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
-                        environment.data(), nullptr, &startup, &process))
-        return run;
-    run.started = true;
-    if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, 99);
-        ADD_FAILURE() << image << " did not end within " << timeoutMs << " ms";
-    }
-    run.endedAtTick = GetTickCount();
-    run.milliseconds = run.endedAtTick - began;
-    GetExitCodeProcess(process.hProcess, &run.exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return run;
+    return RunSetupImage(Wide(image), Wide(tempDirectory), variables, commandTail, timeoutMs);
 }
 
 InstallerReport ReadInstallerReport(const std::string& path) {

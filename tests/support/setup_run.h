@@ -38,8 +38,32 @@ std::string TestDirectoryFromEnvironment(const char* variable);
 // A fresh, empty directory scratchRoot\name\ (removed first if it exists).
 std::string FreshDirectory(const std::string& scratchRoot, const std::string& name);
 
-// Starts image with commandTail after its name, TEMP and TMP set to tempDirectory, the other
-// variables as given plus this process's own; waits up to timeoutMs for it to end.
+// A setup started suspended, so that several can be let go at the same moment.
+struct StartedSetup {
+    void* process = nullptr; // null when it could not be started
+    void* thread = nullptr;
+    std::wstring image;
+    unsigned long releasedAtTick = 0;
+};
+
+// Starts image suspended with commandTail after its name, its own environment block in UTF-16 (so
+// that any character of tempDirectory survives): TEMP and TMP set to tempDirectory, the other
+// variables as given plus this process's own.
+StartedSetup StartSetupImage(const std::wstring& image, const std::wstring& tempDirectory,
+                             const std::map<std::string, std::string>& variables,
+                             const std::string& commandTail = "");
+
+// Lets a started setup run.
+void ReleaseSetupImage(StartedSetup& setup);
+
+// Waits up to timeoutMs for a released setup to end (a failure of the calling test when it does
+// not; it is then ended); its time counts from its release.
+SetupRun FinishSetupImage(StartedSetup& setup, unsigned long timeoutMs = 120000);
+
+// StartSetupImage, ReleaseSetupImage and FinishSetupImage in one.
+SetupRun RunSetupImage(const std::wstring& image, const std::wstring& tempDirectory,
+                       const std::map<std::string, std::string>& variables,
+                       const std::string& commandTail = "", unsigned long timeoutMs = 120000);
 SetupRun RunSetupImage(const std::string& image, const std::string& tempDirectory,
                        const std::map<std::string, std::string>& variables,
                        const std::string& commandTail = "", unsigned long timeoutMs = 120000);
