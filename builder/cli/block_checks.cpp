@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "builder/cli/launcher_limits.h"
 #include "builder/cli/stream_extent.h"
 #include "pack/crc32.h"
 #include "pack/format.h"
@@ -12,10 +13,6 @@
 namespace setup_pack {
 
 namespace {
-
-// The launcher allocates a block's unpacked size in one piece; a 32-bit process without large
-// address awareness has 2 GB of address space in all, its own image included.
-constexpr std::uint32_t kLargestUnpackable = 0x7FFFFFFF;
 
 std::string Hex32(std::uint32_t value) {
     char text[11];
@@ -98,10 +95,11 @@ BlockInspection InspectBlock(std::span<const std::uint8_t> block) {
     if (!result.crcHolds)
         result.faults.push_back("CRC-32 mismatch: the header says " + Hex32(expectedCrc) +
                                 ", the packed bytes give " + Hex32(actualCrc));
-    if (result.unpackedSize > kLargestUnpackable) {
+    // The launcher allocates a block's unpacked size in one piece.
+    if (result.unpackedSize > kLargestUnpacked) {
         result.faults.push_back("the unpacked size " + std::to_string(result.unpackedSize) +
-                                " is more than the launcher, a 32-bit program with 2 GB of "
-                                "address space, can allocate");
+                                " is more than the launcher can allocate (" +
+                                std::to_string(kLargestUnpacked / kMiB) + " MiB)");
         if (result.kind == BlockKind::Compressed)
             result.stream = StreamCheck::Broken;
         return result;

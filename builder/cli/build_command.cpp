@@ -8,6 +8,7 @@
 #include "builder/cli/exit_codes.h"
 #include "builder/cli/file_io.h"
 #include "builder/cli/host.h"
+#include "builder/cli/launcher_limits.h"
 #include "builder/cli/payload_names.h"
 #include "builder/cli/progress.h"
 #include "builder/cli/tool_error.h"
@@ -25,14 +26,6 @@ namespace {
 
 // A block adds its header to the content, and the whole must still have a 32-bit size.
 constexpr std::uintmax_t kLargestBlockContent = kLargestFormatSize - BLOCK_HEADER_SIZE;
-
-// The launcher maps its whole image and, beside it, one unpacked block at a time. The largest that
-// the large-address-aware launcher ran under Wine: an image of 1920 MiB (2048 did not start), an
-// unpack buffer of 1792 MiB (1920 could not be had), and both together within 3 GiB.
-constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
-constexpr std::uint64_t kLargestImage = 1920 * kMiB;
-constexpr std::uint64_t kLargestUnpacked = 1792 * kMiB;
-constexpr std::uint64_t kLauncherAddressSpace = 3072 * kMiB;
 
 // One payload file and the resource it becomes.
 struct PayloadInput {
@@ -177,11 +170,13 @@ void CheckPackedSizes(std::uint64_t stubBytes, const std::vector<PayloadInput>& 
     for (const pe::Resource& resource : resources)
         image += resource.data.size();
     std::uint64_t largestUnpacked = 0;
+    // Named blocks are held in memory once packed; only numbered packs are read at write time.
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const Bytes& data = resources[firstPayload + i].data;
-        if (inputs[i].packed)
-            largestUnpacked = std::max<std::uint64_t>(
-                largestUnpacked, ReadLe32(data.data() + BLOCK_UNPACKED_SIZE_OFFSET));
+        if (!inputs[i].packed)
+            continue;
+        std::span<const std::uint8_t> block = resources[firstPayload + i].data.bytes();
+        largestUnpacked = std::max<std::uint64_t>(
+            largestUnpacked, ReadLe32(block.data() + BLOCK_UNPACKED_SIZE_OFFSET));
     }
     CheckAddressSpace(image, largestUnpacked, output);
 }

@@ -150,7 +150,8 @@ void DeclareVerify(CLI::App& app, CommandLine& line) {
         "number), and every name found by the loader's own search of the resource directory as "
         "stored (names out of order hide entries from it). Prints one message per fault and "
         "exits 1 if there is any. Memory: the file, at most about ten times its size more for "
-        "its resource directory, and one block at a time: its unpacked size (under 2 GB, more "
+        "its resource directory, and one block at a time: its unpacked size (at most 1792 MiB, "
+        "more "
         "than the launcher can allocate is a fault), taken only once its stream is known to "
         "decode to exactly that. list and extract need the same.");
     c->add_option("SETUP", line.verify.setup, "The setup executable")
