@@ -1,7 +1,7 @@
 # Fuzz target of setup-pack's verify and extract on whole setup files: the commands' own sources
 # (without main) over the instrumented PE and pack code. The memory limits make any allocation
-# beyond the documented bound (one block's unpacked size, under 2 GB, and a few times the file) a
-# fault the fuzzer reports.
+# beyond the documented bound (one block's unpacked size, at most 1792 MiB, and a few times the
+# file) a fault the fuzzer reports.
 get_target_property(cli_sources setup-pack SOURCES)
 get_target_property(cli_dir setup-pack SOURCE_DIR)
 list(REMOVE_ITEM cli_sources main.cpp)

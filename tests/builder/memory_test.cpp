@@ -26,8 +26,8 @@ TEST(BoundedMemory, VerifyAndExtractDoNotAllocateTheUnpackedSizesABlockClaims) {
     fs::path dir = FreshTestDirectory();
     fs::path setup = BuildTestSetup(dir, 1, false);
     fs::path claims = dir / "claims.exe";
-    // Just under what the launcher could ever allocate, so that only the stream tells.
-    WriteBytes(claims, WithUnpackedSizes(ReadBytes(setup), 0x7FFFFFF0));
+    // Just under what the launcher can allocate (1792 MiB), so that only the stream tells.
+    WriteBytes(claims, WithUnpackedSizes(ReadBytes(setup), 0x6FFFFFF0));
 
     CommandResult verify = RunLimited(kBaseline + 64 * kMegabyte, {"verify", claims.string()});
     EXPECT_EQ(verify.exitCode, 1) << verify.err;
