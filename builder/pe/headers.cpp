@@ -15,10 +15,6 @@ using namespace format;
 
 // Every file offset in the headers is 32 bits wide.
 constexpr std::uint64_t kMaxImageFileSize = 0xFFFFFFFF;
-// The loader reads a section's raw data from its raw pointer rounded down to this boundary,
-// whatever the file alignment says; bytes before the stored pointer are then part of the section.
-constexpr std::uint32_t kLoaderRawAlignment = 0x200;
-
 std::uint32_t LocatePeHeader(std::span<const std::uint8_t> image) {
     const auto dos = Slice(image, 0, kDosHeaderSize, "DOS header");
     if (Read16(dos, 0) != kDosSignature) {

@@ -9,6 +9,10 @@
 
 namespace pe::detail {
 
+// The loader reads a section's raw data from its raw pointer rounded down to this boundary,
+// whatever the file alignment says; bytes before the stored pointer are then part of the section.
+inline constexpr std::uint32_t kLoaderRawAlignment = 0x200;
+
 struct SectionHeader {
     std::array<std::uint8_t, 8> name{};
     std::uint32_t virtualSize = 0;

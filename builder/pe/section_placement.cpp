@@ -147,7 +147,9 @@ Placement PlaceResourceSection(std::span<const std::uint8_t> stub, const Headers
     CheckRoomForSectionHeader(stub, headers);
     const std::uint64_t address = AlignUp(EndOfAddressSpace(headers), headers.sectionAlignment);
     const std::uint32_t kept = std::max(headers.endOfSections, headers.sizeOfHeaders);
-    const std::uint64_t raw = AlignUp(kept, headers.fileAlignment);
+    // On the loader's boundary as well as the file alignment, or the loader would read the new
+    // section from before where it was written.
+    const std::uint64_t raw = AlignUp(kept, std::max(headers.fileAlignment, kLoaderRawAlignment));
     if (address > UINT32_MAX || raw > UINT32_MAX) {
         throw FormatError("the image leaves no address space for another section");
     }

@@ -1,3 +1,4 @@
+#include "builder/pe/bytes.h"
 #include "builder/pe/format_error.h"
 #include "builder/pe/image.h"
 #include "builder/pe/resource_reader.h"
@@ -136,6 +137,21 @@ TEST(ResourceWriter, AppendsASectionToAnImageWithoutResources) {
     EXPECT_EQ(Keys(pe::ReadResources(written)), (std::vector<std::string>{"MYRES/PACK1/#0"}));
     EXPECT_EQ(written.size(), stub.size() + kFileAlignment);
     EXPECT_TRUE(pe::IsPe32GuiExecutable(written));
+}
+
+TEST(ResourceWriter, AppendsOnTheLoadersBoundaryWhenTheFileAlignmentIsFiner) {
+    constexpr std::uint32_t kFineAlignment = 0x20;
+    constexpr std::uint32_t kCodeRawSize = 0x1E0; // ends off the loader's 512-byte boundary
+    Bytes stub = ImageWithoutResources();
+    Put32(stub, kOptionalOffset + 36, kFineAlignment);
+    Put32(stub, kSectionTableAt + 16, kCodeRawSize);
+    const Bytes written = pe::WriteResources(stub, ShortPayload());
+    const std::uint32_t appendedAt = kSectionTableAt + kSectionHeaderSize;
+    EXPECT_EQ(pe::detail::Read32(written, appendedAt + 20) % 0x200, 0u);
+    const std::vector<pe::Resource> read = pe::ReadResources(written);
+    EXPECT_EQ(Keys(read), (std::vector<std::string>{"MYRES/PACK1/#0"}));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].data, ShortPayload()[0].data);
 }
 
 TEST(ResourceWriter, ReplacesALastResourceSectionInPlace) {
