@@ -73,20 +73,25 @@ static void WriteReport(const std::string& path) {
     std::fclose(out);
 }
 
-// A child of this program that holds Install.exe open, without sharing, for a few seconds.
-static void StartHolder() {
+// Starts this program's own file again with `arguments`, without waiting for it.
+static void StartSelf(const std::string& arguments) {
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string command = std::string("\"") + self + "\" --hold-open";
+    std::string command = std::string("\"") + self + "\" " + arguments;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process;
-    SetEnvironmentVariableA("SETUP_TEST_REPORT", nullptr);
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                       &startup, &process)) {
+    if (CreateProcessA(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &process)) {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
+}
+
+// A child of this program that holds Install.exe open, without sharing, for a few seconds.
+static void StartHolder() {
+    SetEnvironmentVariableA("SETUP_TEST_REPORT", nullptr);
+    StartSelf("--hold-open");
     Sleep(300); // let the child open the file before this process ends
 }
 
@@ -100,18 +105,7 @@ static int HoldOpen() {
 
 // A child of this program that watches this process end.
 static void StartWatcher() {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string command =
-        std::string("\"") + self + "\" --watch " + std::to_string(GetCurrentProcessId());
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process;
-    if (CreateProcessA(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                       &process)) {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
+    StartSelf("--watch " + std::to_string(GetCurrentProcessId()));
     Sleep(300); // let the child open this process before it ends
 }
 
@@ -237,17 +231,7 @@ static void MakeBestFitNames() {
 
 // A copy of this installer, started from the same file, that outlives this process.
 static void Relaunch() {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string command = std::string("\"") + self + "\" --relaunched";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process;
-    if (CreateProcessA(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                       &process)) {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
+    StartSelf("--relaunched");
 }
 
 // Runs the actions; false when another process reports instead of this one.
