@@ -14,8 +14,8 @@ namespace brand {
 
 // VS_FIXEDFILEINFO without its signature and structure version, which the writer sets.
 struct FixedFileInfo {
-    std::uint32_t fileVersionMs = 0; // parts 1 and 2 of the number, high and low word
-    std::uint32_t fileVersionLs = 0; // parts 3 and 4
+    std::uint32_t fileVersionMs = 0; // A and B of A.B.C.D, in the high and low word
+    std::uint32_t fileVersionLs = 0; // C and D
     std::uint32_t productVersionMs = 0;
     std::uint32_t productVersionLs = 0;
     std::uint32_t fileFlagsMask = 0;

@@ -8,7 +8,7 @@
 #include "tests/brand/icon_fixture.h"
 #include "tests/builder/payload_files.h"
 
-inline const std::vector<IconSpec> kBrandIcon = {
+inline const std::vector<IconLook> kBrandIcon = {
     {16, false, 10}, {32, false, 20}, {48, false, 30}, {256, true, 40}};
 inline const std::vector<std::pair<std::string, std::string>> kBrandStrings = {
     {"CompanyName", "Example Ltd"},

@@ -22,7 +22,7 @@
 
 namespace {
 
-const std::vector<IconSpec>& kIcon = kBrandIcon;
+const std::vector<IconLook>& kIcon = kBrandIcon;
 constexpr std::uint16_t kStubLanguage = 0x409;
 using StringMap = std::map<std::string, std::string>;
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-const std::vector<IconSpec> kSizes = {
+const std::vector<IconLook> kSizes = {
     {16, false, 10}, {32, false, 20}, {48, false, 30}, {256, true, 40}};
 
 void Set16(Bytes& bytes, std::size_t at, std::uint16_t value) {

@@ -21,8 +21,8 @@ void PutBe32(Bytes& out, std::uint32_t value) {
         out.push_back(std::uint8_t(value >> shift));
 }
 
-Bytes BitmapImage(const IconSpec& spec) {
-    const std::uint32_t side = spec.side;
+Bytes BitmapImage(const IconLook& look) {
+    const std::uint32_t side = look.side;
     const std::uint32_t maskRow = (side + 31) / 32 * 4;
     Bytes out;
     for (std::uint32_t field : {40u, side, 2 * side})
@@ -35,7 +35,7 @@ Bytes BitmapImage(const IconSpec& spec) {
         Put32(out, 0);
     for (std::uint32_t i = 0; i < side * side; ++i) {
         for (std::uint8_t channel :
-             {spec.shade, std::uint8_t(255 - spec.shade), spec.shade, std::uint8_t(0xFF)})
+             {look.shade, std::uint8_t(255 - look.shade), look.shade, std::uint8_t(0xFF)})
             out.push_back(channel);
     }
     out.resize(out.size() + maskRow * side, 0);
@@ -50,8 +50,8 @@ void PutChunk(Bytes& out, std::string_view type, const Bytes& data) {
     PutBe32(out, std::uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
 }
 
-Bytes PngImage(const IconSpec& spec) {
-    const std::uint32_t side = spec.side;
+Bytes PngImage(const IconLook& look) {
+    const std::uint32_t side = look.side;
     Bytes header;
     PutBe32(header, side);
     PutBe32(header, side);
@@ -62,7 +62,7 @@ Bytes PngImage(const IconSpec& spec) {
         raw.push_back(0); // no filter
         for (std::uint32_t x = 0; x < side; ++x) {
             for (std::uint8_t channel :
-                 {spec.shade, std::uint8_t(255 - spec.shade), spec.shade, std::uint8_t(0xFF)})
+                 {look.shade, std::uint8_t(255 - look.shade), look.shade, std::uint8_t(0xFF)})
                 raw.push_back(channel);
         }
     }
@@ -79,20 +79,20 @@ Bytes PngImage(const IconSpec& spec) {
 
 } // namespace
 
-Bytes IconImageData(const IconSpec& spec) {
-    return spec.png ? PngImage(spec) : BitmapImage(spec);
+Bytes IconImageData(const IconLook& look) {
+    return look.png ? PngImage(look) : BitmapImage(look);
 }
 
-Bytes MakeIconFile(const std::vector<IconSpec>& specs) {
+Bytes MakeIconFile(const std::vector<IconLook>& looks) {
     Bytes out;
     Put16(out, 0);
     Put16(out, 1);
-    Put16(out, std::uint16_t(specs.size()));
+    Put16(out, std::uint16_t(looks.size()));
     std::vector<Bytes> images;
-    std::uint32_t offset = std::uint32_t(kIconHeaderSize + specs.size() * kIconEntrySize);
-    for (const IconSpec& spec : specs) {
-        images.push_back(IconImageData(spec));
-        const std::uint8_t side = spec.side == 256 ? 0 : std::uint8_t(spec.side);
+    std::uint32_t offset = std::uint32_t(kIconHeaderSize + looks.size() * kIconEntrySize);
+    for (const IconLook& look : looks) {
+        images.push_back(IconImageData(look));
+        const std::uint8_t side = look.side == 256 ? 0 : std::uint8_t(look.side);
         for (std::uint8_t b : {side, side, std::uint8_t(0), std::uint8_t(0)})
             out.push_back(b);
         Put16(out, 1);
