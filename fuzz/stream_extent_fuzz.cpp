@@ -15,7 +15,6 @@
 namespace {
 
 constexpr std::uint32_t kMaxCapacity = 1 << 20;
-constexpr std::size_t kChecksumAt = 6;
 
 } // namespace
 
@@ -24,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::uint32_t capacity = ReadLe32(data) % (kMaxCapacity + 1);
     std::vector<std::uint8_t> stream(data + 4, data + size);
-    std::fill_n(stream.begin() + kChecksumAt, 4, 0);
+    std::fill_n(stream.begin() + STREAM_CHECKSUM_OFFSET, 4, 0);
     std::vector<std::uint8_t> output(capacity + 1);
     const std::uint32_t written =
         DecodeStream(stream.data(), std::uint32_t(stream.size()), output.data(), capacity);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "builder/brand/utf16.h"
 #include "builder/cli/branding_listing.h"
 #include "builder/cli/commands.h"
 #include "builder/cli/exit_codes.h"
@@ -116,15 +117,6 @@ nlohmann::ordered_json RowJson(const ListRow& row) {
     return item;
 }
 
-bool IsUtf8(const std::string& text) {
-    try {
-        (void)nlohmann::ordered_json(text).dump();
-        return true;
-    } catch (const nlohmann::ordered_json::type_error&) {
-        return false;
-    }
-}
-
 std::string HexBytes(const std::string& text) {
     std::string hex;
     for (unsigned char byte : text) {
@@ -141,7 +133,7 @@ void PrintJson(const ListOptions& options, const PayloadSurvey& survey,
                const std::vector<ListRow>& rows, const brand::Branding& branding) {
     const std::string setup = options.setup.string();
     nlohmann::ordered_json document = {{"setup", setup}};
-    if (!IsUtf8(setup))
+    if (!brand::IsUtf8(setup))
         document["setup_hex"] = HexBytes(setup);
     document["resources"] = nlohmann::ordered_json::array();
     document["faults"] = survey.faults;

@@ -13,8 +13,6 @@ namespace {
 
 using namespace format;
 
-constexpr std::size_t kMaxTableEntries = 0xFFFF;
-
 // The offset at which a node's parts land is filled in by PlanLayout.
 struct Node {
     ResourceId key;
@@ -146,13 +144,14 @@ void CheckEntryCounts(const std::vector<Node*>& tables) {
     for (const Node* table : tables) {
         const auto named = NamedCount(*table);
         const std::size_t ids = table->children.size() - named;
-        if (named > kMaxTableEntries || ids > kMaxTableEntries) {
+        if (named > kMaxDirectoryEntries || ids > kMaxDirectoryEntries) {
             const std::string what =
                 table == tables.front() ? "the resource directory" : "a resource directory table";
-            throw std::invalid_argument(
-                what + " would hold " + std::to_string(std::max<std::size_t>(named, ids)) +
-                (named > kMaxTableEntries ? " named" : " id") + " entries; a table holds at most " +
-                std::to_string(kMaxTableEntries) + " of each kind");
+            throw std::invalid_argument(what + " would hold " +
+                                        std::to_string(std::max<std::size_t>(named, ids)) +
+                                        (named > kMaxDirectoryEntries ? " named" : " id") +
+                                        " entries; a table holds at most " +
+                                        std::to_string(kMaxDirectoryEntries) + " of each kind");
         }
     }
 }

@@ -20,6 +20,9 @@ using ResourceId = std::variant<std::uint16_t, std::u16string>;
 // copied into each of its resources; the limit keeps that copying linear in the size of the file.
 inline constexpr std::size_t kMaxNameLength = 256;
 
+// A directory table counts its named and its id entries in 16 bits each.
+inline constexpr std::size_t kMaxDirectoryEntries = 0xFFFF;
+
 // Predefined numeric resource types that the launcher's own resources use.
 inline constexpr std::uint16_t kTypeIcon = 3;
 inline constexpr std::uint16_t kTypeGroupIcon = 14;

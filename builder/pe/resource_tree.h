@@ -14,9 +14,6 @@ namespace detail {
 class TreeReader;
 }
 
-// A directory table counts its named and its id entries in 16 bits each.
-inline constexpr std::size_t kMaxDirectoryEntries = 0xFFFF;
-
 class ResourceTree {
   public:
     // A directory (root, type or name level) or, below a name, a language's data entry.

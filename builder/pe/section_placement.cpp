@@ -55,17 +55,17 @@ bool IsOtherDirectory(const Headers& headers, std::uint32_t index) {
            headers.directories[index].address != 0;
 }
 
-// True when a data directory other than the resource one points into the section or past its
-// start: the section is the last, so its new content would erase or cover what it points to.
-bool OtherDirectoryFromSection(const Headers& headers, const SectionHeader& section) {
+// One past the highest address that a data directory other than the resource one points to, or
+// 0 when none does.
+std::uint64_t OtherDirectoriesEnd(const Headers& headers) {
+    std::uint64_t end = 0;
     for (std::uint32_t i = 0; i < headers.directories.size(); ++i) {
-        if (IsOtherDirectory(headers, i) &&
-            std::uint64_t{headers.directories[i].address} + headers.directories[i].size >
-                section.virtualAddress) {
-            return true;
+        if (IsOtherDirectory(headers, i)) {
+            end = std::max(end, std::uint64_t{headers.directories[i].address} +
+                                    headers.directories[i].size);
         }
     }
-    return false;
+    return end;
 }
 
 // True when the section is the last one both in the address space and in the file, after the
@@ -73,7 +73,9 @@ bool OtherDirectoryFromSection(const Headers& headers, const SectionHeader& sect
 // erasing anything else.
 bool CanReplaceInPlace(const Headers& headers, std::size_t index) {
     const SectionHeader& candidate = headers.sections[index];
-    if (OtherDirectoryFromSection(headers, candidate)) {
+    // The section is the last, so its new content would erase or cover what another data directory
+    // points to in it or past its start.
+    if (OtherDirectoriesEnd(headers) > candidate.virtualAddress) {
         return false;
     }
     const std::uint64_t endOfTable =
@@ -104,13 +106,7 @@ std::uint64_t EndOfAddressSpace(const Headers& headers) {
             std::max({section.virtualSize, section.sizeOfRawData, std::uint32_t{1}});
         end = std::max(end, std::uint64_t{section.virtualAddress} + extent);
     }
-    for (std::uint32_t i = 0; i < headers.directories.size(); ++i) {
-        if (IsOtherDirectory(headers, i)) {
-            end = std::max(end, std::uint64_t{headers.directories[i].address} +
-                                    headers.directories[i].size);
-        }
-    }
-    return end;
+    return std::max(end, OtherDirectoriesEnd(headers));
 }
 
 // The appended section's table entry must go where the headers have unused, zero bytes.
