@@ -19,7 +19,9 @@ constexpr uint32_t kTreeHashBits = 20;
 
 BinaryTree::BinaryTree(std::span<const uint8_t> window, uint32_t base, uint32_t depth,
                        uint32_t niceLength, const PrefixChain* far)
-    : window_(window), base_(base), far_(far), depth_(depth), niceLength_(niceLength),
+    // Nothing lies before a tree that starts at the window's start, so far would find nothing.
+    : window_(window), base_(base), far_(base > 0 ? far : nullptr), depth_(depth),
+      niceLength_(niceLength),
       hashBits_(std::min(HashBitsFor(window.size() - base), kTreeHashBits)), pos_(base),
       head_(std::size_t{1} << hashBits_, kNoPosition),
       children_(2 * (window.size() - base), kNoPosition), pairLast_(kPairCount, kNoPosition),

@@ -46,9 +46,9 @@ SpanList ParseWith(std::span<const uint8_t> input, const LevelSettings& settings
         };
         return ParseSegments(input, parse, threads, progress);
     }
-    // Only segments after the first reach back beyond their tree.
+    // Only segments that begin past the tree's history reach back beyond their tree.
     std::optional<PrefixChain> far;
-    if (input.size() > kSegmentBytes)
+    if (input.size() > kSegmentBytes + kTreeHistoryBytes)
         far.emplace(input, kPrefix8Bytes);
     auto parse = [&](std::span<const uint8_t> window, uint32_t begin, const ParseProgress& report) {
         return ParseOptimally(window, begin, settings, model, far ? &*far : nullptr, report);
