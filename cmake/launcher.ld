@@ -59,6 +59,5 @@ SECTIONS
     *(.note.GNU-stack)
     *(.gnu.lto_*)
     *(.eh_frame*)
-    *(.rdata$zzz) /* the compiler's name and version, once per object */
   }
 }

@@ -15,9 +15,7 @@ int TextCopy(char* buffer, u32 capacity, const char* text) {
 }
 
 int TextEndsWith(const char* text, char c) {
-    if (text == 0 || text[0] == 0)
-        return 0;
-    return text[TextLength(text) - 1] == c;
+    return text != 0 && BufferTextEndsWith(text, c);
 }
 
 int TextContains(const char* text, char c) {
