@@ -18,7 +18,8 @@ static const char REMOVAL_PATTERN[] = "*.*";
 // as long as the installer file is there with content and something holds it; a file that stays
 // for any other reason ends the loop after a few passes. A pass can delete the installer file and
 // still fail to remove the directory, because the system finishes deleting a file only once its
-// last handle is closed; the pause lets that happen, so one more pass then takes what is left.
+// last handle is closed, which on a loaded machine can take longer than one pause; further passes,
+// a few at most, then take what is left.
 void CleanUpWorkDirectory(const char* workDirectory, const char* installer) {
     int removed = 1;
     u32 fruitless = 0;
@@ -29,6 +30,9 @@ void CleanUpWorkDirectory(const char* workDirectory, const char* installer) {
         fruitless = outcome == FILE_STAYS ? fruitless + 1 : 0;
         Sleep(REMOVAL_PAUSE_MS);
     }
-    if (!removed)
-        RemoveDirectoryTree(workDirectory, REMOVAL_PATTERN, REMOVAL_FLAGS);
+    for (u32 pass = 0; !removed && pass < REMOVAL_FRUITLESS_PASSES; ++pass) {
+        if (pass > 0)
+            Sleep(REMOVAL_PAUSE_MS);
+        removed = RemoveDirectoryTree(workDirectory, REMOVAL_PATTERN, REMOVAL_FLAGS);
+    }
 }
