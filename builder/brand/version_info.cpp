@@ -256,14 +256,4 @@ void SetVersionString(VersionInfo& info, const std::u16string& key, const std::u
     }
 }
 
-const std::u16string* FindVersionString(const VersionInfo& info, std::u16string_view key) {
-    for (const StringTable& table : info.tables) {
-        for (const auto& [name, value] : table.strings) {
-            if (name == key)
-                return &value;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace brand

@@ -66,7 +66,4 @@ void SetProductVersion(VersionInfo& info, const VersionNumber& number);
 // without a string table gets one for its first translation.
 void SetVersionString(VersionInfo& info, const std::u16string& key, const std::u16string& value);
 
-// The value of key in the first string table that has it, or nothing.
-const std::u16string* FindVersionString(const VersionInfo& info, std::u16string_view key);
-
 } // namespace brand

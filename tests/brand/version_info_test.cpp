@@ -3,6 +3,8 @@
 // write them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <iterator>
 
@@ -39,8 +41,10 @@ TEST_F(VersionBlock, ReadsTheResourceCompilersBlockAndWritesTheSameBytes) {
     EXPECT_EQ(info.translations, (std::vector<std::uint32_t>{0x04B00409}));
     ASSERT_EQ(info.tables.size(), 1u);
     EXPECT_EQ(info.tables[0].key, u"040904B0");
-    ASSERT_NE(brand::FindVersionString(info, u"CompanyName"), nullptr);
-    EXPECT_EQ(*brand::FindVersionString(info, u"CompanyName"), u"Setup Launcher Project");
+    const std::pair<std::u16string, std::u16string> company{u"CompanyName",
+                                                            u"Setup Launcher Project"};
+    EXPECT_NE(std::find(info.tables[0].strings.begin(), info.tables[0].strings.end(), company),
+              info.tables[0].strings.end());
     EXPECT_EQ(info.tables[0].strings.size(), 7u);
 
     EXPECT_EQ(brand::WriteVersionInfo(info), stub);

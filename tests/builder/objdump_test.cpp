@@ -45,19 +45,13 @@ DumpedResources ParseResourceDump(const std::string& dump) {
     return found;
 }
 
-// A compressed setup with `packs` numbered packs, or an empty path when setup-pack failed.
+// A compressed setup with `packs` numbered packs; throws when setup-pack fails.
 fs::path BuildSetup(int packs) {
-    fs::path dir = FreshTestDirectory();
-    Payload payload = WritePayload(dir / "in", packs);
-    fs::path setup = dir / "setup.exe";
-    CommandResult built = RunTool(BuildArguments(payload, setup, false));
-    EXPECT_EQ(built.exitCode, 0) << built.err;
-    return built.exitCode == 0 ? setup : fs::path();
+    return BuildTestSetup(FreshTestDirectory(), packs, false);
 }
 
 TEST(Objdump, ShowsTheLaunchersResourcesAndThePayloadThatListReports) {
     fs::path setup = BuildSetup(3);
-    ASSERT_FALSE(setup.empty());
 
     CommandResult dump = RunCommand({MINGW_OBJDUMP, "-p", setup.string()});
     ASSERT_EQ(dump.exitCode, 0) << dump.err;
@@ -144,7 +138,6 @@ std::vector<DumpedSection> DumpSections(const fs::path& image) {
 
 TEST(Objdump, ASetupIsTheStubWithItsLastSectionTheNewResources) {
     fs::path setup = BuildSetup(2);
-    ASSERT_FALSE(setup.empty());
 
     std::vector<DumpedSection> stub = DumpSections(LAUNCHER_STUB);
     std::vector<DumpedSection> written = DumpSections(setup);
