@@ -11,10 +11,10 @@
 #include "builder/cli/tool_error.h"
 #include "pack/crc32.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
     using namespace setup_pack;
-    InitCrc32Table();
-    RemovePendingFileOnInterrupt();
     CLI::App app;
     CommandLine line;
     DeclareCommandLine(app, line);
@@ -33,4 +33,14 @@ int main(int argc, char** argv) {
         PrintError(error.what());
     }
     return kExitInputOutput;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    InitCrc32Table();
+    setup_pack::RemovePendingFileOnInterrupt();
+    int exitCode = Run(argc, argv);
+    setup_pack::IgnoreInterruptsFromHereOn();
+    return exitCode;
 }

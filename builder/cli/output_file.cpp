@@ -50,18 +50,23 @@ bool MarkForDeletion(HANDLE file, bool remove) {
 }
 
 // Held while a complete file loses its deletion mark and takes its place, so that an interrupt
-// cannot end the tool between the two and leave it under its temporary name.
+// cannot end the tool between the two and leave it under its temporary name; and taken for good
+// once the tool has its result, so that an interrupt cannot then change it.
 SRWLOCK commitLock = SRWLOCK_INIT;
 
 // Runs on a thread of its own while the main thread may be writing. The file being written is
 // marked for deletion until it is complete, so ending the process removes it: this way even a
 // termination that no handler sees (TerminateProcess, or Wine's SIGTERM) leaves nothing behind.
+// The process is terminated rather than exited: exiting runs the libraries' shutdown code after
+// the other threads were stopped wherever they were, perhaps holding a lock that code waits for,
+// and under Wine on a loaded machine that hung the tool for good.
 BOOL WINAPI OnConsoleEvent(DWORD) {
     AcquireSRWLockExclusive(&commitLock); // kept: the process ends with it
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), kInterruptedMessage, sizeof kInterruptedMessage - 1,
               &written, nullptr);
-    ExitProcess(STATUS_CONTROL_C_EXIT);
+    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    return TRUE;
 }
 
 } // namespace
@@ -74,6 +79,10 @@ struct PendingFile::Handle {
 
 void RemovePendingFileOnInterrupt() {
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+void IgnoreInterruptsFromHereOn() {
+    AcquireSRWLockExclusive(&commitLock); // kept: the process ends with it
 }
 
 std::optional<PendingFile> PendingFile::CreateNew(const fs::path& path, const fs::path& shownName) {
@@ -175,6 +184,14 @@ void RemovePendingFileOnInterrupt() {
         if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
             sigaction(signal, &action, nullptr);
     }
+}
+
+void IgnoreInterruptsFromHereOn() {
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    for (int signal : kInterrupts)
+        sigaddset(&interrupts, signal);
+    pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
 }
 
 std::optional<PendingFile> PendingFile::CreateNew(const fs::path& path, const fs::path& shownName) {

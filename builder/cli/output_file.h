@@ -15,6 +15,10 @@ namespace setup_pack {
 // Makes interrupts remove the file being written. Called once, before any file is written.
 void RemovePendingFileOnInterrupt();
 
+// Called once the tool has its exit code: an interrupt after this no longer ends the tool, so that
+// the code and the messages agree with what was written.
+void IgnoreInterruptsFromHereOn();
+
 class PendingFile {
   public:
     // Creates path, which must not exist yet; returns nothing when it does. Throws ToolError naming

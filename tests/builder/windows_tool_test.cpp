@@ -129,8 +129,9 @@ TEST(WindowsTool, DoesWhatTheLinuxToolDoesByteForByte) {
 
 // Wine turns SIGINT into the console's Ctrl+C, and ends the program at once on SIGTERM, as
 // TerminateProcess would on Windows: neither leaves a partial or temporary file. Ctrl+C is handled
-// on a thread of its own while the build goes on, as on Windows, so the build may still finish
-// first; then its output is complete.
+// on a thread of its own while the build goes on, as on Windows, so on a loaded machine the build
+// may still finish first; then it ends as if it had not been interrupted, with its output
+// complete.
 struct Interrupt {
     const char* label;
     int signal;
@@ -174,8 +175,13 @@ TEST_P(WindowsToolInterrupted, WhileWritingLeavesNoPartialFile) {
     ASSERT_EQ(stopped.namesWhileStopped.size(), 1u);
     EXPECT_EQ(stopped.namesWhileStopped[0].rfind(".setup.exe.", 0), 0u)
         << stopped.namesWhileStopped[0];
-    EXPECT_EQ(stopped.result.exitCode, c.exitCode) << stopped.result.err;
-    EXPECT_NE(stopped.result.err.find(c.message), std::string::npos) << stopped.result.err;
+    if (stopped.result.exitCode == c.exitCode) {
+        EXPECT_NE(stopped.result.err.find(c.message), std::string::npos) << stopped.result.err;
+    } else {
+        EXPECT_EQ(stopped.result.exitCode, 0) << stopped.result.err;
+        EXPECT_EQ(stopped.result.err, "") << "a build that finished first says nothing more";
+        EXPECT_TRUE(fs::exists(out / "setup.exe")) << "a build that finished first wrote its file";
+    }
     // The handles of an ended program are closed by Wine's server, which may do it a moment after
     // the process has gone; the file marked for deletion goes then.
     auto temporaryLeft = [&] {
