@@ -35,7 +35,8 @@ branding=(--file-version 1.0.0.0 --version-string "CompanyName=Example Company"
 "$tool" build --install "$installer" --settings "$scratch/example/settings.ini" \
     --pack "$scratch/example/readme.txt" --level 9 "${branding[@]}" -o "$by_hand"
 "$tool" verify "$by_hand"
-"$tool" list "$setup" | grep -q "CompanyName *Example Company" || fail "the setup lacks its branding"
+listing=$("$tool" list "$setup")
+grep -q "CompanyName *Example Company" <<<"$listing" || fail "the setup lacks its branding"
 cmp "$setup" "$by_hand" || fail "setup_pack_add_setup and setup-pack build differ"
 
 # The Windows setup-pack from the zip, under Wine, with the launcher beside it.
@@ -48,10 +49,13 @@ wine "$windows_tool" build --install "$(winpath "$installer")" \
     -o "$(winpath "$scratch/by-windows.exe")"
 cmp "$setup" "$scratch/by-windows.exe" || fail "the Windows setup-pack built other bytes"
 
-# An input that changes makes a new setup; nothing else does.
-cmake --build "$scratch/example-build" | grep -q "no work to do" || fail "rebuilt without a change"
+# An input that changes makes a new setup; nothing else does. Outputs are taken whole before they
+# are searched, here and above: a search that stops at its first match would end the writer early.
+unchanged=$(cmake --build "$scratch/example-build")
+grep -q "no work to do" <<<"$unchanged" || fail "rebuilt without a change"
 echo "Version=1.1" >>"$scratch/example/settings.ini"
-cmake --build "$scratch/example-build" | grep -q "Packing setup" || fail "a changed input was missed"
+changed=$(cmake --build "$scratch/example-build")
+grep -q "Packing setup" <<<"$changed" || fail "a changed input was missed"
 cmp -s "$setup" "$by_hand" && fail "the rebuilt setup is unchanged"
 
 report="$scratch/report.txt"
