@@ -9,15 +9,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
 namespace {
+
+// How long a stopped build may take to end once let go on; it ends within seconds.
+constexpr std::chrono::seconds kEndAfterLetGo{120};
 
 std::string ReadAndRemove(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -75,6 +80,42 @@ pid_t Spawn(const std::vector<std::string>& command, const std::vector<std::stri
     return pid;
 }
 
+// Where each thread of a process waits, from /proc: the kernel function and the system call.
+std::string WhereThreadsWait(pid_t pid) {
+    std::string where;
+    std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code ignored;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ignored)) {
+        std::ifstream wchan(task.path() / "wchan");
+        std::ifstream syscall(task.path() / "syscall");
+        std::string function, call;
+        std::getline(wchan, function);
+        std::getline(syscall, call);
+        where += "\n  thread " + task.path().filename().string() + ": " + function + ", " + call;
+    }
+    return where;
+}
+
+// WaitForExit with a limit: a program that has not ended by then is killed, and the error says
+// where its threads were waiting.
+int WaitForExitWithin(pid_t pid, std::chrono::seconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (ended < 0 && errno != EINTR)
+            throw std::runtime_error("cannot wait for the program");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::string where = WhereThreadsWait(pid);
+    kill(pid, SIGKILL);
+    WaitForExit(pid);
+    throw std::runtime_error("the program had not ended " + std::to_string(limit.count()) +
+                             " s after it was let go on; its threads waited at:" + where);
+}
+
 } // namespace
 
 namespace {
@@ -121,7 +162,9 @@ StoppedBuild StopWhileWriting(const std::vector<std::string>& command,
         stopped.namesWhileStopped.push_back(entry.path().filename().string());
     act(started.pid);
     kill(started.pid, SIGCONT);
-    stopped.result = WaitForCommand(started);
+    stopped.result.exitCode = WaitForExitWithin(started.pid, kEndAfterLetGo);
+    stopped.result.out = ReadAndRemove(started.out);
+    stopped.result.err = ReadAndRemove(started.err);
     return stopped;
 }
 

@@ -37,7 +37,8 @@ struct StoppedBuild {
     CommandResult result;
 };
 
-// Throws when the build writes nothing within two minutes.
+// Throws when the build writes nothing within two minutes, or has not ended two minutes after it
+// was let go on (then it is killed, and the error says where its threads were waiting).
 StoppedBuild StopWhileWriting(const std::vector<std::string>& command,
                               const std::filesystem::path& outputDirectory,
                               const std::function<void(pid_t)>& act);
