@@ -58,8 +58,8 @@ SRWLOCK commitLock = SRWLOCK_INIT;
 // marked for deletion until it is complete, so ending the process removes it: this way even a
 // termination that no handler sees (TerminateProcess, or Wine's SIGTERM) leaves nothing behind.
 // The process is terminated rather than exited: exiting runs the libraries' shutdown code after
-// the other threads were stopped wherever they were, perhaps holding a lock that code waits for,
-// and under Wine on a loaded machine that hung the tool for good.
+// the other threads were stopped wherever they were, and that code can wait for ever for a lock
+// one of them held.
 BOOL WINAPI OnConsoleEvent(DWORD) {
     AcquireSRWLockExclusive(&commitLock); // kept: the process ends with it
     DWORD written = 0;
