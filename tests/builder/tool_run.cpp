@@ -50,11 +50,16 @@ std::vector<char*> PointersTo(std::vector<std::string>& strings) {
     return pointers;
 }
 
+// The exit code a shell would report for a wait status.
+int ExitCodeOf(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 int WaitForExit(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return ExitCodeOf(status);
 }
 
 // Spawns with stdin from /dev/null, stdout to outPath and stderr to errPath (both opened afresh).
@@ -104,7 +109,7 @@ int WaitForExitWithin(pid_t pid, std::chrono::seconds limit) {
     while (std::chrono::steady_clock::now() < deadline) {
         pid_t ended = waitpid(pid, &status, WNOHANG);
         if (ended == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return ExitCodeOf(status);
         if (ended < 0 && errno != EINTR)
             throw std::runtime_error("cannot wait for the program");
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -120,6 +125,11 @@ int WaitForExitWithin(pid_t pid, std::chrono::seconds limit) {
 
 namespace {
 
+// What an ended command wrote, with its exit code; its capture files go.
+CommandResult Collect(const StartedCommand& started, int exitCode) {
+    return {exitCode, ReadAndRemove(started.out), ReadAndRemove(started.err)};
+}
+
 StartedCommand Start(const std::vector<std::string>& command,
                      const std::vector<std::string>& extraEnvironment) {
     StartedCommand started{-1, CaptureFile("out"), CaptureFile("err")};
@@ -134,11 +144,7 @@ StartedCommand StartCommand(const std::vector<std::string>& command) {
 }
 
 CommandResult WaitForCommand(const StartedCommand& started) {
-    CommandResult result;
-    result.exitCode = WaitForExit(started.pid);
-    result.out = ReadAndRemove(started.out);
-    result.err = ReadAndRemove(started.err);
-    return result;
+    return Collect(started, WaitForExit(started.pid));
 }
 
 StoppedBuild StopWhileWriting(const std::vector<std::string>& command,
@@ -162,9 +168,7 @@ StoppedBuild StopWhileWriting(const std::vector<std::string>& command,
         stopped.namesWhileStopped.push_back(entry.path().filename().string());
     act(started.pid);
     kill(started.pid, SIGCONT);
-    stopped.result.exitCode = WaitForExitWithin(started.pid, kEndAfterLetGo);
-    stopped.result.out = ReadAndRemove(started.out);
-    stopped.result.err = ReadAndRemove(started.err);
+    stopped.result = Collect(started, WaitForExitWithin(started.pid, kEndAfterLetGo));
     return stopped;
 }
 
