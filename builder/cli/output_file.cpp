@@ -163,6 +163,14 @@ void OnInterrupt(int signal) {
     raise(signal);
 }
 
+sigset_t InterruptSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal : kInterrupts)
+        sigaddset(&signals, signal);
+    return signals;
+}
+
 } // namespace
 
 struct PendingFile::Handle {
@@ -175,9 +183,7 @@ void RemovePendingFileOnInterrupt() {
     struct sigaction action = {};
     action.sa_handler = OnInterrupt;
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sigemptyset(&action.sa_mask);
-    for (int signal : kInterrupts)
-        sigaddset(&action.sa_mask, signal);
+    action.sa_mask = InterruptSignals();
     // A signal ignored from the start (nohup, a background job of a script) stays ignored.
     for (int signal : kInterrupts) {
         struct sigaction before = {};
@@ -187,10 +193,7 @@ void RemovePendingFileOnInterrupt() {
 }
 
 void IgnoreInterruptsFromHereOn() {
-    sigset_t interrupts;
-    sigemptyset(&interrupts);
-    for (int signal : kInterrupts)
-        sigaddset(&interrupts, signal);
+    sigset_t interrupts = InterruptSignals();
     pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
 }
 
