@@ -196,14 +196,20 @@ sigset_t InterruptSignals() {
     return signals;
 }
 
+// The mask from before the hold, given back after it, so that signals blocked when the tool was
+// started stay blocked.
+sigset_t maskBeforeHold;
+bool interruptsHeld = false; // only the main thread holds and lets go
+
 void HoldInterrupts() {
     sigset_t interrupts = InterruptSignals();
-    pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
+    if (!std::exchange(interruptsHeld, true))
+        pthread_sigmask(SIG_BLOCK, &interrupts, &maskBeforeHold);
 }
 
 void LetInterruptsThrough() {
-    sigset_t interrupts = InterruptSignals();
-    pthread_sigmask(SIG_UNBLOCK, &interrupts, nullptr);
+    if (std::exchange(interruptsHeld, false))
+        pthread_sigmask(SIG_SETMASK, &maskBeforeHold, nullptr);
 }
 
 } // namespace
