@@ -18,7 +18,8 @@ struct Step {
     const char* label;
     std::vector<std::string> arguments; // paths relative to the run's directory, with '/'
     int exitCode;
-    bool windowsForm = true; // false: the Windows tool gets the arguments with '/' as they are
+    // false: the Windows tool gets the arguments with '/' as they are, and its output may show '/'
+    bool windowsForm = true;
 };
 
 const Step kSteps[] = {
@@ -46,6 +47,11 @@ const Step kSteps[] = {
      {"build", "--stub", "setup.exe", "--install", "in/none.exe", "-o", "out/none.exe"},
      3},
     {"not a setup", {"verify", "in/settings.ini"}, 3},
+    {"output is a directory",
+     {"build", "--stub", "setup.exe", "--install", "in/install.exe", "-o", "out"},
+     3},
+    {"misspelt option", {"build", "--instal", "in/install.exe", "-o", "out/none.exe"}, 2},
+    {"help", {"help", "build"}, 0, false},
     {"bad level",
      {"build", "--stub", "setup.exe", "--install", "in/install.exe", "--level", "11", "-o",
       "out/none.exe"},
