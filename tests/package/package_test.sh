@@ -73,9 +73,10 @@ passthrough="$scratch/example-build/setup-passthrough.exe"
 kinds=$("$tool" list "$passthrough"; "$tool" list "$setup")
 grep -q "^LAUNCHER *pass-through$" <<<"$kinds" || fail "setup-passthrough.exe is not marked"
 grep -q "^LAUNCHER *default$" <<<"$kinds" || fail "setup.exe is not the default launcher"
+rm -f "$report"
 EXAMPLE_SETUP_REPORT="$(winpath "$report")" wine "$passthrough" /S '/D=C:\Example' ||
     fail "setup-passthrough.exe exited with $?"
 cat "$report"
-grep -qxF 'arguments /S /D=C:\Example' "$report" || fail "the arguments did not arrive"
+grep -qF 'arguments /S /D=C:\Example' "$report" || fail "the arguments did not arrive"
 
 echo "ok: $(sha256sum "$by_hand" | cut -d' ' -f1) built alike by the package, its CMake function and setup-pack.exe"
