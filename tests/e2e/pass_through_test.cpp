@@ -126,6 +126,10 @@ std::vector<TailCase> TailCases() {
     };
 }
 
+void PrintTo(const TailCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class Arguments : public ::testing::TestWithParam<TailCase> {};
 
 TEST_P(Arguments, ReachTheInstallerExactlyFromThePassThroughLauncherOnly) {
