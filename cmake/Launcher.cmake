@@ -30,3 +30,12 @@ function(add_launcher_executable target)
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${PYTHON3} ${PROJECT_SOURCE_DIR}/cmake/run_from_swap.py $<TARGET_FILE:${target}>)
 endfunction()
+
+# add_pass_through_launcher(target [extra .rc files...])
+# A launcher image from the same sources, compiled to hand the installer the setup's own command
+# line and to end with the installer's exit code. Its resource script marks it so that a tool can
+# tell it from the default one.
+function(add_pass_through_launcher target)
+    add_launcher_executable(${target} ${ARGN})
+    target_compile_definitions(${target} PRIVATE LAUNCHER_PASS_THROUGH=1)
+endfunction()

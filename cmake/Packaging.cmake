@@ -36,7 +36,8 @@ add_custom_target(package-files ALL DEPENDS ${COMPRESSED_FILES})
 write_basic_package_version_file(${PACKAGE_FILES}/SetupPackConfigVersion.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 
-install(FILES ${WIN32_BINARY_DIR}/setup.exe DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/setup-pack
+install(FILES ${WIN32_BINARY_DIR}/setup.exe ${WIN32_BINARY_DIR}/setup-passthrough.exe
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/setup-pack
     COMPONENT setup-pack)
 install(FILES ${PACKAGE_FILES}/setup-pack.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
     COMPONENT setup-pack)

@@ -1,9 +1,9 @@
-# add_setup_image(NAME RESOURCES RESNAME=FILE... [DEPENDS target...])
+# add_setup_image(NAME [PASS_THROUGH] RESOURCES RESNAME=FILE... [DEPENDS target...])
 # A launcher image with payload resources of type MYRES, linked with windres. The builder tool makes
 # real setups without a toolchain; this path also makes images the tool refuses to write, such as
 # damaged blocks or gaps in the numbered packs. FILE may hold generator expressions.
 function(add_setup_image name)
-    cmake_parse_arguments(I "" "" "RESOURCES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(I "PASS_THROUGH" "" "RESOURCES;DEPENDS" ${ARGN})
     set(script "#include \"launcher.rc\"\n")
     foreach(resource IN LISTS I_RESOURCES)
         string(FIND "${resource}" "=" split)
@@ -15,7 +15,11 @@ function(add_setup_image name)
     endforeach()
     set(rc ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc)
     file(GENERATE OUTPUT ${rc} CONTENT "${script}")
-    add_launcher_executable(${name} ${rc})
+    if(I_PASS_THROUGH)
+        add_pass_through_launcher(${name} ${rc})
+    else()
+        add_launcher_executable(${name} ${rc})
+    endif()
     set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${files};${LAUNCHER_RESOURCE_FILES}")
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/images)
     if(I_DEPENDS)
@@ -42,15 +46,21 @@ function(add_test_block var name kind)
     set(${var} ${out} PARENT_SCOPE)
 endfunction()
 
-# add_packed_setup_image(NAME ARGS setup-pack-build-arguments... [DEPENDS target...])
+# add_packed_setup_image(NAME [PASS_THROUGH] ARGS setup-pack-build-arguments... [DEPENDS target...])
 # A setup made the way users make one: the native setup-pack writes the payload into a copy of the
-# launcher. FILE arguments may hold generator expressions.
+# launcher (with PASS_THROUGH, of the pass-through one). FILE arguments may hold generator
+# expressions.
 function(add_packed_setup_image name)
-    cmake_parse_arguments(I "" "" "ARGS;DEPENDS" ${ARGN})
+    cmake_parse_arguments(I "PASS_THROUGH" "" "ARGS;DEPENDS" ${ARGN})
     set(out ${CMAKE_CURRENT_BINARY_DIR}/images/${name}.exe)
+    set(stub launcher)
+    if(I_PASS_THROUGH)
+        set(stub launcher_pass_through)
+        list(APPEND I_ARGS --pass-through)
+    endif()
     add_custom_command(OUTPUT ${out}
-        COMMAND ${SETUP_PACK} build --stub $<TARGET_FILE:launcher> ${I_ARGS} -o ${out}
-        DEPENDS launcher ${SETUP_PACK} ${I_DEPENDS}
+        COMMAND ${SETUP_PACK} build --stub $<TARGET_FILE:${stub}> ${I_ARGS} -o ${out}
+        DEPENDS ${stub} ${SETUP_PACK} ${I_DEPENDS}
         VERBATIM)
     add_custom_target(${name} DEPENDS ${out})
 endfunction()

@@ -39,7 +39,8 @@ name="setup-pack-${version}-windows"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 mkdir "$stage/$name"
-cp "$build/win32-tool/builder/cli/setup-pack.exe" "$build/win32/setup.exe" "$root/README.md" \
+cp "$build/win32-tool/builder/cli/setup-pack.exe" "$build/win32/setup.exe" \
+    "$build/win32/setup-passthrough.exe" "$root/README.md" \
     "$root/cmake/package/SetupPackConfig.cmake" "$build/package-files/SetupPackConfigVersion.cmake" \
     "$stage/$name/"
 cat "$build/package-files/copyright" /usr/share/doc/mingw-w64-common/copyright \

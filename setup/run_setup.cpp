@@ -7,6 +7,7 @@
 #include "platform/win32.h"
 #include "services/launcher.h"
 #include "setup/extraction.h"
+#include "setup/pass_through.h"
 #include "setup/work_cleanup.h"
 #include "setup/work_directory.h"
 
@@ -89,15 +90,26 @@ static void ExtractNumberedPayload(const char* workDirectory) {
     }
 }
 
-// The exit code is read and not used. An installer that exits with STILL_ACTIVE (259) looks like a
-// running one to the query, so the poll also ends once the handle is signalled.
-static void RunInstaller(const char* workDirectory) {
+// The code the setup ends with when no installer ran: 0 from the default launcher, whatever
+// happened, as the setups built on it rely on; the reason from the pass-through one.
+static u32 NoInstallerExitCode(u32 error) {
+    if constexpr (LAUNCHER_PASS_THROUGH)
+        return FailedRunExitCode(error);
+    return 0;
+}
+
+// Returns the code the setup ends with. The default launcher reads the installer's exit code and
+// does not use it. An installer that exits with STILL_ACTIVE (259) looks like a running one to the
+// query, so the poll also ends once the handle is signalled.
+static u32 RunInstaller(const char* workDirectory) {
     char path[WORK_FILE_PATH_SIZE];
     if (!WorkFilePath(path, workDirectory, INSTALLER_TO_START))
-        return;
+        return NoInstallerExitCode(ERROR_FILENAME_EXCED_RANGE);
+    if constexpr (LAUNCHER_PASS_THROUGH)
+        return RunInstallerPassingThrough(path, workDirectory);
     HANDLE installer = LaunchProgram(path, "", workDirectory, LAUNCH_WAIT);
     if (installer == 0)
-        return;
+        return 0;
     DWORD exitCode;
     while (GetExitCodeProcess(installer, &exitCode) && exitCode == STILL_ACTIVE) {
         if (WaitForSingleObject(installer, 0) == WAIT_OBJECT_0)
@@ -107,6 +119,7 @@ static void RunInstaller(const char* workDirectory) {
     // clean-up.
     if (installer != LAUNCH_NO_PROCESS)
         CloseHandle(installer);
+    return 0;
 }
 
 static void RemoveWorkDirectory(const char* workDirectory) {
@@ -117,6 +130,7 @@ static void RemoveWorkDirectory(const char* workDirectory) {
 
 extern "C" void RunSetup() {
     char workDirectory[WORK_DIRECTORY_SIZE];
+    u32 exitCode = NoInstallerExitCode(ERROR_PATH_NOT_FOUND);
     RestrictDllSearchPath();
     StartUp();
     CreateWorkDirectory(workDirectory);
@@ -125,8 +139,8 @@ extern "C" void RunSetup() {
     if (workDirectory[0] != 0) {
         ExtractNamedPayload(workDirectory);
         ExtractNumberedPayload(workDirectory);
-        RunInstaller(workDirectory);
+        exitCode = RunInstaller(workDirectory);
         RemoveWorkDirectory(workDirectory);
     }
-    ExitProcess(0);
+    ExitProcess(exitCode);
 }

@@ -8,6 +8,7 @@
 #include "builder/cli/exit_codes.h"
 #include "builder/cli/file_io.h"
 #include "builder/cli/host.h"
+#include "builder/cli/launcher_kind.h"
 #include "builder/cli/launcher_limits.h"
 #include "builder/cli/messages.h"
 #include "builder/cli/path_text.h"
@@ -55,8 +56,9 @@ fs::path LocateStub(const BuildOptions& options) {
     if (options.stub)
         return *options.stub;
     fs::path toolDirectory = OwnExecutablePath().parent_path();
-    const fs::path candidates[] = {toolDirectory / "setup.exe",
-                                   toolDirectory / ".." / "share" / "setup-pack" / "setup.exe"};
+    const char* launcher = options.passThrough ? "setup-passthrough.exe" : "setup.exe";
+    const fs::path candidates[] = {toolDirectory / launcher,
+                                   toolDirectory / ".." / "share" / "setup-pack" / launcher};
     for (const fs::path& candidate : candidates) {
         std::error_code error;
         if (fs::is_regular_file(candidate, error))
@@ -69,6 +71,20 @@ fs::path LocateStub(const BuildOptions& options) {
 
 Bytes ReadStub(const fs::path& path) {
     return ReadLauncherFile(path, "not a PE32 launcher: ");
+}
+
+// A setup asked to pass its command line through that would silently not do so is refused.
+void CheckLauncherKind(const fs::path& path, const Bytes& stub, const BuildOptions& options) {
+    if (!options.passThrough)
+        return;
+    bool passThrough = false;
+    try {
+        passThrough = IsPassThroughLauncher(pe::ReadResources(stub));
+    } catch (const pe::FormatError& error) {
+        FailWithFile(path, std::string("not a usable PE32 launcher: ") + error.what());
+    }
+    if (!passThrough)
+        FailWithFile(path, "not the pass-through launcher, which --pass-through asks for");
 }
 
 // The icon, version block and manifest resources the options ask for. The stub's own are edited,
@@ -185,6 +201,7 @@ void CheckPackedSizes(std::uint64_t stubBytes, const std::vector<PayloadInput>& 
 int RunBuild(const BuildOptions& options) {
     fs::path stubPath = LocateStub(options);
     Bytes stub = ReadStub(stubPath);
+    CheckLauncherKind(stubPath, stub, options);
     std::vector<PayloadInput> inputs = PayloadInputs(options);
     CheckInputSizes(stub.size(), inputs, options.output);
     std::vector<pe::Resource> resources = BrandingResources(stubPath, stub, options.brand);

@@ -185,6 +185,11 @@ void DeclareBuild(CLI::App& app, CommandLine& line) {
             ->check(CLI::Range(encoder::kMinLevel, encoder::kMaxLevel))
             ->capture_default_str();
     c->add_flag("--store", o.store, "Store the named files without compression")->excludes(level);
+    c->add_flag("--pass-through", o.passThrough,
+                "Build on the pass-through launcher (setup-passthrough.exe, found like the "
+                "default one, or the --stub given, which must be one): it hands the installer "
+                "its own command line after the program name and ends with the installer's exit "
+                "code");
     DeclareBranding(c, o.brand);
 }
 
@@ -193,7 +198,9 @@ void DeclareList(CLI::App& app, CommandLine& line) {
         app, "list",
         "Show every payload resource of a setup executable: the file the launcher writes from it, "
         "stored or compressed, packed and unpacked size, ratio, and whether its CRC-32 and stream "
-        "checksum hold. Exits 0 whenever the file can be read; verify judges the faults.",
+        "checksum hold; then the branding and the launcher it carries (default or pass-through, "
+        "by the mark in the image). Exits 0 whenever the file can be read; verify judges the "
+        "faults.",
         kListExitCodes);
     AddFileOption(c, "SETUP", line.list.setup, "The setup executable")->required();
     c->add_flag("--json", line.list.json,

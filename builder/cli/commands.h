@@ -20,6 +20,7 @@ struct BuildOptions {
     std::filesystem::path output;
     int level = 0; // set by main to the encoder's default
     bool store = false;
+    bool passThrough = false; // the launcher that hands on its command line and exit code
     brand::BrandOptions brand;
 };
 

@@ -8,6 +8,7 @@
 #include "builder/cli/branding_listing.h"
 #include "builder/cli/commands.h"
 #include "builder/cli/exit_codes.h"
+#include "builder/cli/launcher_kind.h"
 #include "builder/cli/path_text.h"
 #include "builder/cli/setup_image.h"
 
@@ -131,13 +132,15 @@ std::string HexBytes(const std::string& text) {
 // A path is bytes to Linux: one that is not UTF-8 is shown with U+FFFD for each invalid byte, and
 // its bytes are given in hex as well, so that a program can still name the file.
 void PrintJson(const ListOptions& options, const PayloadSurvey& survey,
-               const std::vector<ListRow>& rows, const brand::Branding& branding) {
+               const std::vector<ListRow>& rows, const brand::Branding& branding,
+               const std::string& launcher) {
     const std::string setup = PathText(options.setup);
     nlohmann::ordered_json document = {{"setup", setup}};
     if (!brand::IsUtf8(setup))
         document["setup_hex"] = HexBytes(setup);
     document["resources"] = nlohmann::ordered_json::array();
     document["faults"] = survey.faults;
+    document["launcher"] = launcher;
     document["branding"] = BrandingJson(branding);
     for (const ListRow& row : rows)
         document["resources"].push_back(RowJson(row));
@@ -152,13 +155,16 @@ int RunList(const ListOptions& options) {
     std::vector<ListRow> rows;
     for (const PayloadEntry& entry : survey.entries)
         rows.push_back(DescribeEntry(entry));
-    const brand::Branding branding =
-        brand::ReadBranding(ReadLauncherResources(options.setup, survey));
+    const std::vector<pe::Resource> launcherResources =
+        ReadLauncherResources(options.setup, survey);
+    const brand::Branding branding = brand::ReadBranding(launcherResources);
+    const std::string launcher = LauncherKind(launcherResources);
     if (options.json) {
-        PrintJson(options, survey, rows, branding);
+        PrintJson(options, survey, rows, branding, launcher);
     } else {
         PrintTable(rows);
         PrintBrandingTable(branding);
+        std::printf("%-10s %s\n", "LAUNCHER", launcher.c_str());
     }
     return kExitOk;
 }

@@ -38,6 +38,7 @@ endmacro()
 # setup_pack_add_setup(<name> OUTPUT <file> INSTALL <target-or-file>
 #                      [LOGO <file>] [SETTINGS <file>] [UNINSTALL <target-or-file>]
 #                      [PACKS <target-or-file>...] [LEVEL <1-9> | STORE] [STUB <file>]
+#                      [PASS_THROUGH]
 #                      [ICON <file>] [FILE_VERSION <a.b.c.d>] [PRODUCT_VERSION <a.b.c.d>]
 #                      [VERSION_STRINGS <key=value>...] [EXECUTION_LEVEL <level>]
 #                      [MANIFEST <file>])
@@ -45,10 +46,11 @@ endmacro()
 # Adds the target <name>, built by default, that writes the setup executable OUTPUT (relative to
 # the current binary directory) with setup-pack build, and builds it again whenever an input, a
 # target named as one, or setup-pack itself changes. STUB names another launcher than the one
-# installed with setup-pack; the branding options are setup-pack build's --icon, --file-version,
+# installed with setup-pack; PASS_THROUGH builds on the pass-through launcher (setup-pack build
+# --pass-through), which hands the installer the setup's command line and ends with its exit code; the branding options are setup-pack build's --icon, --file-version,
 # --product-version, --version-string (one for each pair), --execution-level and --manifest.
 function(setup_pack_add_setup name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "STORE"
+    cmake_parse_arguments(PARSE_ARGV 1 arg "STORE;PASS_THROUGH"
         "OUTPUT;INSTALL;LOGO;SETTINGS;UNINSTALL;LEVEL;STUB;ICON;FILE_VERSION;PRODUCT_VERSION;EXECUTION_LEVEL;MANIFEST"
         "PACKS;VERSION_STRINGS")
     if(arg_UNPARSED_ARGUMENTS)
@@ -88,6 +90,9 @@ function(setup_pack_add_setup name)
     foreach(pack IN LISTS arg_PACKS)
         _setup_pack_add_input(--pack "${pack}")
     endforeach()
+    if(arg_PASS_THROUGH)
+        list(APPEND arguments --pass-through)
+    endif()
     if(arg_STORE)
         list(APPEND arguments --store)
     elseif(DEFINED arg_LEVEL)

@@ -1,6 +1,7 @@
 /* The example's installer. The launcher starts it in its work directory, where it finds its
  * settings as "Settings" and the numbered packs as "1", "2", ...; a real installer would copy them
- * to their place. This one says what it found: into the file named by the environment variable
+ * to their place. This one says what it found and the arguments it was given (only the
+ * pass-through launcher hands any on): into the file named by the environment variable
  * EXAMPLE_SETUP_REPORT when that is set (for unattended runs), otherwise in a message box. */
 #include <stdio.h>
 #include <string.h>
@@ -19,12 +20,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     HANDLE search;
     (void)instance;
     (void)previous;
-    (void)commandLine;
     (void)show;
 
     GetPrivateProfileStringA("Setup", "Product", "(no product)", product, sizeof product,
                              ".\\Settings");
     snprintf(line, sizeof line, "installing %s\n", product);
+    Append(report, sizeof report, line);
+    snprintf(line, sizeof line, "arguments %s\n", commandLine);
     Append(report, sizeof report, line);
     search = FindFirstFileA("*", &entry);
     if (search != INVALID_HANDLE_VALUE) {

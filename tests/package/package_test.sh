@@ -67,4 +67,16 @@ for line in "installing Example Product" "found 1 ($readme_size bytes)" "found I
     "found Settings"; do
     grep -qF "$line" "$report" || fail "the report lacks \"$line\""
 done
+# The pass-through setup from the same project: told apart by list, and its installer gets the
+# setup's arguments.
+passthrough="$scratch/example-build/setup-passthrough.exe"
+kinds=$("$tool" list "$passthrough"; "$tool" list "$setup")
+grep -q "^LAUNCHER *pass-through$" <<<"$kinds" || fail "setup-passthrough.exe is not marked"
+grep -q "^LAUNCHER *default$" <<<"$kinds" || fail "setup.exe is not the default launcher"
+rm -f "$report"
+EXAMPLE_SETUP_REPORT="$(winpath "$report")" wine "$passthrough" /S '/D=C:\Example' ||
+    fail "setup-passthrough.exe exited with $?"
+cat "$report"
+grep -qF 'arguments /S /D=C:\Example' "$report" || fail "the arguments did not arrive"
+
 echo "ok: $(sha256sum "$by_hand" | cut -d' ' -f1) built alike by the package, its CMake function and setup-pack.exe"

@@ -76,11 +76,16 @@ static std::wstring EnvironmentBlock(const std::wstring& tempDirectory,
 StartedSetup StartSetupImage(const std::wstring& image, const std::wstring& tempDirectory,
                              const std::map<std::string, std::string>& variables,
                              const std::string& commandTail) {
+    return StartSetupImage(image, tempDirectory, variables, Wide(commandTail));
+}
+
+StartedSetup StartSetupImage(const std::wstring& image, const std::wstring& tempDirectory,
+                             const std::map<std::string, std::string>& variables,
+                             const std::wstring& commandTail) {
     StartedSetup setup;
     setup.image = image;
     std::wstring environment = EnvironmentBlock(tempDirectory, variables);
-    std::wstring command =
-        L"\"" + image + L"\"" + (commandTail.empty() ? L"" : L" " + Wide(commandTail));
+    std::wstring command = L"\"" + image + L"\"" + (commandTail.empty() ? L"" : L" " + commandTail);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process;
@@ -122,6 +127,12 @@ SetupRun FinishSetupImage(StartedSetup& setup, unsigned long timeoutMs) {
 SetupRun RunSetupImage(const std::wstring& image, const std::wstring& tempDirectory,
                        const std::map<std::string, std::string>& variables,
                        const std::string& commandTail, unsigned long timeoutMs) {
+    return RunSetupImage(image, tempDirectory, variables, Wide(commandTail), timeoutMs);
+}
+
+SetupRun RunSetupImage(const std::wstring& image, const std::wstring& tempDirectory,
+                       const std::map<std::string, std::string>& variables,
+                       const std::wstring& commandTail, unsigned long timeoutMs) {
     StartedSetup setup = StartSetupImage(image, tempDirectory, variables, commandTail);
     ReleaseSetupImage(setup);
     return FinishSetupImage(setup, timeoutMs);

@@ -52,6 +52,10 @@ struct StartedSetup {
 StartedSetup StartSetupImage(const std::wstring& image, const std::wstring& tempDirectory,
                              const std::map<std::string, std::string>& variables,
                              const std::string& commandTail = "");
+// The same with a tail of any characters, passed as it stands.
+StartedSetup StartSetupImage(const std::wstring& image, const std::wstring& tempDirectory,
+                             const std::map<std::string, std::string>& variables,
+                             const std::wstring& commandTail);
 
 // Lets a started setup run.
 void ReleaseSetupImage(StartedSetup& setup);
@@ -67,6 +71,9 @@ SetupRun RunSetupImage(const std::wstring& image, const std::wstring& tempDirect
 SetupRun RunSetupImage(const std::string& image, const std::string& tempDirectory,
                        const std::map<std::string, std::string>& variables,
                        const std::string& commandTail = "", unsigned long timeoutMs = 120000);
+SetupRun RunSetupImage(const std::wstring& image, const std::wstring& tempDirectory,
+                       const std::map<std::string, std::string>& variables,
+                       const std::wstring& commandTail, unsigned long timeoutMs = 120000);
 
 InstallerReport ReadInstallerReport(const std::string& path);
 

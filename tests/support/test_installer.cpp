@@ -4,7 +4,8 @@
 // Environment:
 //   SETUP_TEST_REPORT     file to write the report to, after the actions (lines "cwd ...",
 //                         "cmdline ...", "file NAME SIZE CRC32", "dir NAME", "ended TICK")
-//   SETUP_TEST_EXIT_CODE  exit code (default 0)
+//   SETUP_TEST_EXIT_CODE  exit code, any 32-bit number in C notation (default 0)
+//   SETUP_TEST_COMMAND_LINE  file to write this process's GetCommandLineW to, in UTF-16LE
 //   SETUP_TEST_ACTIONS    comma-separated: hold-open (a child keeps Install.exe open ~3 s after
 //                         this process ends), delete-self, truncate-self, make-tree (read-only
 //                         files in nested directories), link-decoy=DIR (a symbolic link "decoy" to
@@ -73,6 +74,19 @@ static void WriteReport(const std::string& path) {
     std::fclose(out);
 }
 
+static unsigned long ChosenExitCode() {
+    return std::strtoul(Env("SETUP_TEST_EXIT_CODE").c_str(), nullptr, 0);
+}
+
+static void WriteCommandLine(const std::string& path) {
+    const wchar_t* line = GetCommandLineW();
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written;
+    WriteFile(file, line, DWORD(wcslen(line) * sizeof(wchar_t)), &written, nullptr);
+    CloseHandle(file);
+}
+
 // Starts this program's own file again with `arguments`, without waiting for it.
 static void StartSelf(const std::string& arguments) {
     char self[MAX_PATH];
@@ -118,8 +132,7 @@ static int Watch(DWORD parent) {
     Sleep(1500); // the launcher reads the exit code as soon as the process has ended
     HANDLE again = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent);
     DWORD code = STILL_ACTIVE;
-    bool kept = again != nullptr && GetExitCodeProcess(again, &code) &&
-                code == (DWORD)std::atoi(Env("SETUP_TEST_EXIT_CODE").c_str());
+    bool kept = again != nullptr && GetExitCodeProcess(again, &code) && code == ChosenExitCode();
     if (again != nullptr)
         CloseHandle(again);
     FILE* out = std::fopen(Env("SETUP_TEST_WATCH_REPORT").c_str(), "w");
@@ -277,8 +290,12 @@ int main(int argc, char** argv) {
         Sleep(1500); // long enough for a clean-up that does not wait to have taken the payload
     else if (!RunActions(Env("SETUP_TEST_ACTIONS")))
         return 0;
+    std::string commandLine = Env("SETUP_TEST_COMMAND_LINE");
+    if (!commandLine.empty())
+        WriteCommandLine(commandLine);
     std::string report = Env("SETUP_TEST_REPORT");
     if (!report.empty())
         WriteReport(report);
-    return std::atoi(Env("SETUP_TEST_EXIT_CODE").c_str());
+    // ExitProcess rather than a return from main, so that all 32 bits of the code arrive unchanged.
+    ExitProcess(ChosenExitCode());
 }

@@ -1,0 +1,16 @@
+#pragma once
+// Which launcher a setup or a stub carries, told by the mark in its own resources.
+#include <span>
+#include <string>
+
+#include "builder/pe/resource.h"
+
+namespace setup_pack {
+
+// "pass-through" for an image marked as the pass-through launcher; "default" for any other, the
+// default launcher carrying no mark.
+std::string LauncherKind(std::span<const pe::Resource> resources);
+
+bool IsPassThroughLauncher(std::span<const pe::Resource> resources);
+
+} // namespace setup_pack
