@@ -31,13 +31,12 @@ static i32 RemoveHolder(HANDLE workDirectory, Holder* holder) {
     if (holder->path == 0 || ProbeFileSize(holder->path) == PROBE_NOTHING)
         return FILE_REMOVED;
     i32 outcome = RemoveFileInHeldDirectory(workDirectory, BareName(holder->path), REMOVE_FORCE);
-    if (outcome == FILE_REMOVED)
-        holder->deleted = 1;
     // A name still found after its deletion is "delete pending": a process still holds the file,
-    // and the system refuses the name just as it refuses a file that stays. Only this record tells
-    // the two apart.
-    if (outcome == FILE_STAYS && holder->deleted)
+    // and the system refuses the name, or takes the deletion again, just as for a file that stays
+    // or one that goes. Only this record tells them apart.
+    if (holder->deleted)
         return FILE_HELD;
+    holder->deleted = outcome == FILE_REMOVED;
     return outcome;
 }
 
