@@ -40,13 +40,11 @@ static i32 RemoveHolder(HANDLE workDirectory, Holder* holder) {
     return outcome;
 }
 
-// FILE_REMOVED once both are gone; FILE_STAYS when one can never go; FILE_HELD otherwise.
+// FILE_REMOVED once both are gone. The uninstaller is taken only once the installer has gone, so
+// that a program still running from the installer keeps the uninstaller too.
 static i32 RemoveHolders(HANDLE workDirectory, Holder* installer, Holder* uninstaller) {
     i32 first = RemoveHolder(workDirectory, installer);
-    i32 second = RemoveHolder(workDirectory, uninstaller);
-    if (first == FILE_STAYS || second == FILE_STAYS)
-        return FILE_STAYS;
-    return first == FILE_REMOVED && second == FILE_REMOVED ? FILE_REMOVED : FILE_HELD;
+    return first == FILE_REMOVED ? RemoveHolder(workDirectory, uninstaller) : first;
 }
 
 // One pass on the work directory, held as itself for the whole pass. 0 when it is no longer the
@@ -62,7 +60,7 @@ static int RemovalPass(const char* workDirectory, const FileIdentity* identity, 
     return 1;
 }
 
-// Each pass deletes the installer and the uninstaller first and the rest only once both have
+// Each pass deletes the installer and then the uninstaller first, and the rest only once both have
 // gone: while one is held (by a copy of it running, a child, a scanner), nothing else is touched,
 // so a program started from either keeps its whole payload. Retries once a second for as long as
 // something holds them; a tree that stays for any other reason ends the loop after a few passes,
