@@ -9,9 +9,11 @@
 
 // What RemoveFile found.
 #define FILE_STAYS                                                                                 \
-    0                  // not deleted, for a reason that waiting does not change: missing or
-                       // unreachable, access denied, read-only without REMOVE_FORCE
-#define FILE_REMOVED 1 // deleted; the name goes once the last handle to it is closed
+    0 // not deleted, for a reason that waiting does not change: missing or
+      // unreachable, access denied, read-only without REMOVE_FORCE
+#define FILE_REMOVED                                                                               \
+    1 // deleted; the name goes when this handle closes where the system allows it, else once the
+      // last handle to the file is closed
 #define FILE_HELD                                                                                  \
     2 // not deleted because a process has it open without letting it be deleted,
       // or runs it as its program

@@ -171,17 +171,27 @@ static int OpenSubdirectory(const Level* level, const wchar_t* pattern, u32 skip
     return 0;
 }
 
+static int IsSameDirectory(const BY_HANDLE_FILE_INFORMATION* a,
+                           const BY_HANDLE_FILE_INFORMATION* b) {
+    return a->dwVolumeSerialNumber == b->dwVolumeSerialNumber &&
+           a->nFileIndexHigh == b->nFileIndexHigh && a->nFileIndexLow == b->nFileIndexLow;
+}
+
 // Each subdirectory is walked while this one stays open. One that stays is skipped from then on;
-// one that went is no longer listed.
+// one that went is no longer listed, or, where its name waits for another process to let go of
+// it, listed once more and then skipped too.
 static void RemoveSubdirectories(const Level* level, const wchar_t* pattern, u32 flags) {
     Level child;
+    BY_HANDLE_FILE_INFORMATION removed = {};
     for (u32 stayed = 0; OpenSubdirectory(level, pattern, stayed, &child);) {
         if (child.directory == INVALID_HANDLE_VALUE) {
             stayed++;
             continue;
         }
-        if (!RemoveLevel(&child, pattern, flags))
+        if (IsSameDirectory(&child.info, &removed) || !RemoveLevel(&child, pattern, flags))
             stayed++;
+        else
+            removed = child.info;
         CloseHandle(child.directory);
     }
 }
@@ -195,10 +205,8 @@ static int DeleteLevelDirectory(const Level* level, u32 flags) {
     if (deleting == INVALID_HANDLE_VALUE)
         return 0;
     BY_HANDLE_FILE_INFORMATION info;
-    FileIdentity identity;
-    FileIdentity held = {level->info.dwVolumeSerialNumber, level->info.nFileIndexHigh,
-                         level->info.nFileIndexLow};
-    int deleted = IdentifyOpenFile(deleting, &info, &identity) && IsSameFile(&held, &identity) &&
+    int deleted = GetFileInformationByHandle(deleting, &info) &&
+                  IsSameDirectory(&info, &level->info) &&
                   IsWalkedDirectory(info.dwFileAttributes) &&
                   RemoveOpenFile(deleting, &info, flags) == FILE_REMOVED;
     CloseHandle(deleting);

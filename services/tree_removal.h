@@ -15,14 +15,15 @@
 // nothing.
 // The walk goes by handles, not by paths: the directory is opened as itself (a link there is
 // never followed, nor removed), each level is listed through its open handle, and every entry is
-// opened by the path its held directory really has, as itself, and acted on only when it is still
-// the file the listing gave; it is deleted through that handle. A link is removed as a link. A
-// subdirectory is walked while every directory above it stays open, and deleted by a handle on the
-// path it really has, checked to be the same directory, once empty. So a directory or link swapped
-// in anywhere, at any moment, is never entered and nothing outside the tree is changed. Names are
-// taken exactly as the file system holds them; paths have no limit but that of the system's long
-// form. Not re-entrant, from this or another thread: all levels share one path and one listing
-// buffer.
+// opened as itself, by the path the held top directory really has followed by the names the
+// listings gave, and acted on only when it is still the file the listing gave (same volume, same
+// file ID, same kind); it is deleted through that handle. A link is removed as a link. A
+// subdirectory is walked while every directory above it stays open, and deleted once empty by a
+// handle checked to be that same directory. So a directory or link swapped in anywhere, at any
+// moment, is never entered and nothing outside the tree is changed; a path that no longer leads
+// into the tree only leaves entries for the next pass. Names are taken exactly as the file system
+// holds them; paths have no limit but that of the system's long form. Not re-entrant, from this or
+// another thread: all levels share one path and one listing buffer.
 int RemoveDirectoryTree(const char* directory, const char* pattern, u32 flags);
 
 // Opens directory (as RemoveDirectoryTree names it) as itself, for a removal, and holds it: a
