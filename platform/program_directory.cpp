@@ -1,19 +1,16 @@
 #include "platform/program_directory.h"
 
 #include "platform/short_path.h"
-#include "platform/text.h"
 #include "platform/win32.h"
 
 static char g_programDirectory[MODULE_PATH_SIZE];
 
 void QueryModulePath(char modulePath[MODULE_PATH_SIZE]) {
-    DWORD length = GetModuleFileNameA(0, modulePath, MODULE_PATH_SIZE);
-    if (length != 0 && length < MODULE_PATH_SIZE && !TextContains(modulePath, '?'))
-        return;
     WCHAR widePath[WIDE_PATH_SIZE];
-    length = GetModuleFileNameW(0, widePath, WIDE_PATH_SIZE);
+    DWORD length = GetModuleFileNameW(0, widePath, WIDE_PATH_SIZE);
     if (length == 0 || length >= WIDE_PATH_SIZE ||
-        !ShortAnsiPath(widePath, modulePath, MODULE_PATH_SIZE))
+        (!ExactAnsiText(widePath, modulePath, MODULE_PATH_SIZE) &&
+         !ShortAnsiPath(widePath, modulePath, MODULE_PATH_SIZE)))
         modulePath[0] = 0;
 }
 

@@ -6,9 +6,9 @@
 // Buffer for the executable's own path, as the module-name query fills it.
 #define MODULE_PATH_SIZE 500
 
-// The full path of the running executable in an 8-bit form that names it: as the 8-bit query
-// gives it, else (a character the code page cannot spell, or no room) its short form; "" when
-// neither fits, since a cut or misspelt path would name some other directory.
+// The full path of the running executable in an 8-bit form that names it: its long form where
+// that spells it exactly, else its short form; "" when neither does or fits, since a cut or
+// misspelt path would name some other directory.
 void QueryModulePath(char modulePath[MODULE_PATH_SIZE]);
 
 // Keeps modulePath up to and including its last backslash; a path without one gives "".

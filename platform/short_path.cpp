@@ -1,18 +1,29 @@
 #include "platform/short_path.h"
 
+static int IsSameWideText(const WCHAR* a, const WCHAR* b) {
+    u32 i = 0;
+    for (; a[i] != 0 && a[i] == b[i]; i++) {
+    }
+    return a[i] == b[i];
+}
+
+// Best fit does not report itself, so only the way back shows whether the spelling is exact.
+int ExactAnsiText(const WCHAR* wide, char* text, u32 capacity) {
+    WCHAR back[WIDE_PATH_SIZE];
+    int written = WideCharToMultiByte(CP_ACP, 0, wide, -1, text, (int)capacity, 0, 0);
+    if (written != 0 &&
+        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, back, WIDE_PATH_SIZE) != 0 &&
+        IsSameWideText(wide, back))
+        return 1;
+    text[0] = 0;
+    return 0;
+}
+
 int ShortAnsiPath(const WCHAR* widePath, char* path, u32 capacity) {
     WCHAR shortPath[WIDE_PATH_SIZE];
-    BOOL replaced = FALSE;
     path[0] = 0;
     DWORD length = GetShortPathNameW(widePath, shortPath, WIDE_PATH_SIZE);
     if (length == 0 || length >= WIDE_PATH_SIZE)
         return 0;
-    // A best-fit stand-in would name some other file; a default character names none.
-    int written = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, shortPath, -1, path,
-                                      (int)capacity, 0, &replaced);
-    if (written == 0 || replaced) {
-        path[0] = 0;
-        return 0;
-    }
-    return 1;
+    return ExactAnsiText(shortPath, path, capacity);
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The 8-bit name of a path that the system also knows in UTF-16: its short (8.3) form, spelled in
-// the ANSI code page. Reached for when the 8-bit query of a path gives one that the 8-bit file
-// calls cannot use: a character the code page lacks came back as '?', or the path is too long.
+// The 8-bit name of a path that the system knows in UTF-16: the path itself or its short (8.3)
+// form, spelled in the ANSI code page, and only when that spelling names the same path. Characters
+// the code page lacks come back from the 8-bit calls as '?' or, worse, through best fit as some
+// other character ("Ł" as "L"), which names another directory without any sign; and a path in a
+// double-byte or UTF-8 code page can need more bytes than it has characters.
 #include "platform/types.h"
 #include "platform/win32.h"
 
@@ -9,7 +11,10 @@
 // can still yield a short form that fits them.
 #define WIDE_PATH_SIZE 1024
 
-// Writes the short form of widePath to path (capacity bytes, terminator included). 1 when the
-// system gives a short form, every character of it has an exact 8-bit spelling (no best-fit
-// stand-in, no default character) and it fits; otherwise 0, and path is "".
+// Writes wide in the ANSI code page to text (capacity bytes, terminator included). 1 when it fits
+// and converting it back gives exactly wide; otherwise 0, and text is "". Takes no conversion
+// flags and no default character, which the UTF-8 code page refuses.
+int ExactAnsiText(const WCHAR* wide, char* text, u32 capacity);
+
+// The same for the short form of widePath, as the system gives it.
 int ShortAnsiPath(const WCHAR* widePath, char* path, u32 capacity);

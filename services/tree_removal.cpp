@@ -1,103 +1,291 @@
 #include "services/tree_removal.h"
 
+#include "platform/file_handle.h"
 #include "platform/long_path.h"
 #include "platform/program_directory.h"
 #include "platform/text_buffer.h"
-#include "platform/win32.h"
+#include "services/name_pattern.h"
 
-// Base path, search path (base and pattern) and entry path: at most REMOVAL_PATH_LIMIT characters
-// each, not counting the long-path mark before them, and the zero.
-#define REMOVAL_PATH_SIZE (LONG_PATH_MARK_ROOM + REMOVAL_PATH_LIMIT + 1)
+// Room for the longest pattern a caller gives, in the wide form.
+#define PATTERN_SIZE 260
 
 // Matches every name in the platform's search, names without a dot included.
 static const wchar_t DEFAULT_PATTERN[] = L"*.*";
 
-// One find record for every level of the recursion. A level reads it only between its own search
-// call and the nested call for that entry, and reads it again only after its next search call has
-// refilled it, so what nested levels leave in it never reaches the levels above. It is safe only
-// because one thread runs the program and no two removals ever overlap. The wide search gives each
-// name exactly as it is; the 8-bit one would give it through the code page's best-fit mapping,
-// where a name can turn into a path that leads out of the tree.
-static WIN32_FIND_DATAW g_found;
+// Directories stay open for the whole of their level and below it, for listing only: a handle
+// with DELETE access would refuse every other process an open of them that does not share
+// deletion, the system's own directory search and a change of current directory included. The
+// walk does not rely on them staying where they are: every path is taken afresh from a held handle
+// and every entry is checked against the listing before anything is done to it.
+#define DIRECTORY_ACCESS (FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE)
+#define ENTRY_ACCESS (DELETE | FILE_READ_ATTRIBUTES)
+#define KIND_ATTRIBUTES (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)
 
-static int IsDotEntry(const wchar_t* name) {
-    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+// The path being worked on and the batch of entries the last listing call gave. The path holds
+// the path of every level being walked, each a prefix of the next, and past the innermost one the
+// entry it is opening; a level writes only beyond its own path. The batch belongs to the innermost
+// level only: after a nested level has run, its parent lists again from the start. That is safe
+// only because one thread runs the program and no two removals ever overlap.
+static wchar_t g_path[HANDLE_PATH_LIMIT + 1];
+static LONGLONG g_batch[1024];
+
+// A directory being walked: held open, with what identifies it; its path is g_path up to
+// pathLength. The top's path is the one its handle really has; each level below adds the name
+// its parent's listing gave. A path that no longer leads there (the tree was changed meanwhile,
+// or the system spells a held directory's own path differently) only makes an entry fail the
+// check against the listing and stay.
+struct Level {
+    HANDLE directory;
+    BY_HANDLE_FILE_INFORMATION info;
+    u32 pathLength;
+};
+
+struct Listing {
+    HANDLE directory;
+    u32 offset; // of the entry last handed out, while a batch is held
+    int held;
+    int restart;
+};
+
+static const FILE_ID_BOTH_DIR_INFO* EntryAt(u32 offset) {
+    return (const FILE_ID_BOTH_DIR_INFO*)((const u8*)g_batch + offset);
 }
 
-// A junction or directory link: what stands behind it is not part of this tree.
-static int IsLinkedDirectory(DWORD attributes) {
-    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+// Starts the listing of the held directory from its first entry.
+static void StartListing(Listing* listing, HANDLE directory) {
+    listing->directory = directory;
+    listing->offset = 0;
+    listing->held = 0;
+    listing->restart = 1;
 }
 
-// path = first + second, with first in the long form; 0 when the result passes the limit. A cut
-// path would name some other file, so the caller then leaves the entry alone.
-static int JoinPath(wchar_t path[REMOVAL_PATH_SIZE], const wchar_t* first, const wchar_t* second) {
-    u32 capacity = LongPathMarkLength(first) + REMOVAL_PATH_LIMIT + 1;
-    return BufferTextCopy(path, capacity, first) && BufferTextAppend(path, capacity, second);
-}
-
-static int RemoveLevel(const wchar_t* base, const wchar_t* pattern, u32 flags);
-
-static void RemoveSubdirectory(const wchar_t* entry, const wchar_t* pattern, u32 flags) {
-    if (!(flags & REMOVE_RECURSIVE) || IsDotEntry(g_found.cFileName))
-        return;
-    // The link itself goes; its target is never entered.
-    if (IsLinkedDirectory(g_found.dwFileAttributes)) {
-        RemoveDirectoryW(entry);
-        return;
+// The next entry of the held directory itself, whatever its path now leads to; 0 at the end.
+static const FILE_ID_BOTH_DIR_INFO* NextEntry(Listing* listing) {
+    if (listing->held && EntryAt(listing->offset)->NextEntryOffset != 0) {
+        listing->offset += EntryAt(listing->offset)->NextEntryOffset;
+        return EntryAt(listing->offset);
     }
-    wchar_t base[REMOVAL_PATH_SIZE];
-    if (JoinPath(base, entry, L"\\"))
-        RemoveLevel(base, pattern, flags);
+    FILE_INFO_BY_HANDLE_CLASS kind =
+        listing->restart ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo;
+    listing->restart = 0;
+    listing->offset = 0;
+    listing->held = GetFileInformationByHandleEx(listing->directory, kind, g_batch, sizeof g_batch);
+    return listing->held ? EntryAt(0) : 0;
 }
 
-// The entry that the last search call put into the shared record.
-static void RemoveFoundEntry(const wchar_t* base, const wchar_t* pattern, u32 flags) {
-    wchar_t entry[REMOVAL_PATH_SIZE];
-    if (!JoinPath(entry, base, g_found.cFileName))
-        return;
-    if (g_found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveSubdirectory(entry, pattern, flags);
-    else
-        RemoveFileAtLongPath(entry, flags);
+static u32 NameLength(const FILE_ID_BOTH_DIR_INFO* entry) {
+    return entry->FileNameLength / sizeof(wchar_t);
 }
 
-// One level below base, which is in the long form and ends in "\".
-static int RemoveLevel(const wchar_t* base, const wchar_t* pattern, u32 flags) {
-    wchar_t searchPath[REMOVAL_PATH_SIZE];
-    if (!JoinPath(searchPath, base, pattern))
+static int IsDotEntry(const FILE_ID_BOTH_DIR_INFO* entry) {
+    const wchar_t* name = entry->FileName;
+    u32 length = NameLength(entry);
+    return name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.'));
+}
+
+static int IsWalkedDirectory(DWORD attributes) {
+    return (attributes & KIND_ATTRIBUTES) == FILE_ATTRIBUTE_DIRECTORY;
+}
+
+// g_path = the level's path, "" and the entry's name. 0 when it passes what the long form takes:
+// a cut path would name some other file, so the entry is then left alone.
+static int EntryPath(const Level* level, const FILE_ID_BOTH_DIR_INFO* entry) {
+    u32 at = level->pathLength;
+    u32 length = NameLength(entry);
+    if (at + 1 + length > HANDLE_PATH_LIMIT)
         return 0;
-    HANDLE search = FindFirstFileW(searchPath, &g_found);
-    if (search == INVALID_HANDLE_VALUE)
+    g_path[at++] = '\\';
+    for (u32 i = 0; i < length; i++)
+        g_path[at++] = entry->FileName[i];
+    g_path[at] = 0;
+    return 1;
+}
+
+// The object opened under the entry's name is the one the listing gave: same volume, same file,
+// and still a directory, a link or a file as it was listed.
+static int IsListedEntry(const FILE_ID_BOTH_DIR_INFO* entry, DWORD volume,
+                         const BY_HANDLE_FILE_INFORMATION* info) {
+    return info->dwVolumeSerialNumber == volume &&
+           info->nFileIndexHigh == (DWORD)(entry->FileId.QuadPart >> 32) &&
+           info->nFileIndexLow == (DWORD)entry->FileId.QuadPart &&
+           (info->dwFileAttributes & KIND_ATTRIBUTES) == (entry->FileAttributes & KIND_ATTRIBUTES);
+}
+
+static DWORD ForceAccess(u32 flags) {
+    return (flags & REMOVE_FORCE) ? FILE_WRITE_ATTRIBUTES : 0;
+}
+
+// Opens the listed entry itself, never through a link, and only while it is still that entry.
+static HANDLE OpenEntry(const Level* level, const FILE_ID_BOTH_DIR_INFO* entry, DWORD access,
+                        BY_HANDLE_FILE_INFORMATION* info) {
+    if (!EntryPath(level, entry))
+        return INVALID_HANDLE_VALUE;
+    HANDLE opened = OpenWithoutFollowing(g_path, access, REMOVAL_SHARE_ALL);
+    if (opened == INVALID_HANDLE_VALUE)
+        return opened;
+    FileIdentity identity;
+    if (IdentifyOpenFile(opened, info, &identity) &&
+        IsListedEntry(entry, level->info.dwVolumeSerialNumber, info))
+        return opened;
+    CloseHandle(opened);
+    return INVALID_HANDLE_VALUE;
+}
+
+static int Matches(const FILE_ID_BOTH_DIR_INFO* entry, const wchar_t* pattern) {
+    return !IsDotEntry(entry) && NameMatchesPattern(entry->FileName, NameLength(entry), pattern);
+}
+
+// Files and links: each is removed as itself, a link never followed. Links to directories are
+// taken only with REMOVE_RECURSIVE, as subdirectories are.
+static void RemoveFilesAndLinks(const Level* level, const wchar_t* pattern, u32 flags) {
+    Listing listing;
+    StartListing(&listing, level->directory);
+    for (const FILE_ID_BOTH_DIR_INFO* entry; (entry = NextEntry(&listing)) != 0;) {
+        int linkedDirectory = (entry->FileAttributes & KIND_ATTRIBUTES) == KIND_ATTRIBUTES;
+        if (!Matches(entry, pattern) || IsWalkedDirectory(entry->FileAttributes) ||
+            (linkedDirectory && !(flags & REMOVE_RECURSIVE)))
+            continue;
+        BY_HANDLE_FILE_INFORMATION info;
+        HANDLE file = OpenEntry(level, entry, ENTRY_ACCESS | ForceAccess(flags), &info);
+        if (file == INVALID_HANDLE_VALUE)
+            continue;
+        RemoveOpenFile(file, &info, flags);
+        CloseHandle(file);
+    }
+}
+
+static int RemoveLevel(const Level* level, const wchar_t* pattern, u32 flags);
+
+// Opens the subdirectory after the first `skip` that match, listing from the start; child then
+// holds it, its path in g_path. 0 when there is no such subdirectory.
+static int OpenSubdirectory(const Level* level, const wchar_t* pattern, u32 skip, Level* child) {
+    Listing listing;
+    StartListing(&listing, level->directory);
+    for (const FILE_ID_BOTH_DIR_INFO* entry; (entry = NextEntry(&listing)) != 0;) {
+        if (!Matches(entry, pattern) || !IsWalkedDirectory(entry->FileAttributes) || skip-- != 0)
+            continue;
+        child->directory = OpenEntry(level, entry, DIRECTORY_ACCESS, &child->info);
+        child->pathLength = level->pathLength + 1 + NameLength(entry);
+        return 1;
+    }
+    return 0;
+}
+
+static int IsSameDirectory(const BY_HANDLE_FILE_INFORMATION* a,
+                           const BY_HANDLE_FILE_INFORMATION* b) {
+    return a->dwVolumeSerialNumber == b->dwVolumeSerialNumber &&
+           a->nFileIndexHigh == b->nFileIndexHigh && a->nFileIndexLow == b->nFileIndexLow;
+}
+
+// Each subdirectory is walked while this one stays open. One that stays is skipped from then on;
+// one that went is no longer listed, or, where its name waits for another process to let go of
+// it, listed once more and then skipped too.
+static void RemoveSubdirectories(const Level* level, const wchar_t* pattern, u32 flags) {
+    Level child;
+    BY_HANDLE_FILE_INFORMATION removed = {};
+    for (u32 stayed = 0; OpenSubdirectory(level, pattern, stayed, &child);) {
+        if (child.directory == INVALID_HANDLE_VALUE) {
+            stayed++;
+            continue;
+        }
+        if (IsSameDirectory(&child.info, &removed) || !RemoveLevel(&child, pattern, flags))
+            stayed++;
+        else
+            removed = child.info;
+        CloseHandle(child.directory);
+    }
+}
+
+// Deletes the level's directory through a second handle, on its path, opened as itself and only
+// while that is still the held directory.
+static int DeleteLevelDirectory(const Level* level, u32 flags) {
+    g_path[level->pathLength] = 0;
+    HANDLE deleting =
+        OpenWithoutFollowing(g_path, ENTRY_ACCESS | ForceAccess(flags), REMOVAL_SHARE_ALL);
+    if (deleting == INVALID_HANDLE_VALUE)
         return 0;
-    do {
-        RemoveFoundEntry(base, pattern, flags);
-    } while (FindNextFileW(search, &g_found));
-    // The directory cannot go while its own search still holds it open.
-    FindClose(search);
-    if (flags & REMOVE_FORCE)
-        SetFileAttributesW(base, FILE_ATTRIBUTE_NORMAL);
-    return RemoveDirectoryW(base) != 0;
+    BY_HANDLE_FILE_INFORMATION info;
+    int deleted = GetFileInformationByHandle(deleting, &info) &&
+                  IsSameDirectory(&info, &level->info) &&
+                  IsWalkedDirectory(info.dwFileAttributes) &&
+                  RemoveOpenFile(deleting, &info, flags) == FILE_REMOVED;
+    CloseHandle(deleting);
+    return deleted;
+}
+
+// Empties the level's directory as far as it can and deletes it; the name goes once the handles
+// are closed. 1 when it was deleted.
+static int RemoveLevel(const Level* level, const wchar_t* pattern, u32 flags) {
+    RemoveFilesAndLinks(level, pattern, flags);
+    if (flags & REMOVE_RECURSIVE)
+        RemoveSubdirectories(level, pattern, flags);
+    return DeleteLevelDirectory(level, flags);
 }
 
 // The caller's pattern in the wide form; absent or empty gives the default.
-static int WidePattern(const char* pattern, wchar_t out[REMOVAL_PATH_SIZE]) {
+static int WidePattern(const char* pattern, wchar_t out[PATTERN_SIZE]) {
     if (pattern == 0 || pattern[0] == 0)
-        return BufferTextCopy(out, REMOVAL_PATH_SIZE, DEFAULT_PATTERN);
-    return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, pattern, -1, out, REMOVAL_PATH_SIZE) !=
-           0;
+        return BufferTextCopy(out, PATTERN_SIZE, DEFAULT_PATTERN);
+    return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, pattern, -1, out, PATTERN_SIZE) != 0;
+}
+
+HANDLE HoldDirectory(const char* directory, const FileIdentity* expected) {
+    SetCurrentDirectoryA(ProgramDirectory());
+    if (directory == 0 || directory[0] == 0 ||
+        !MakeLongPath(directory, g_path, HANDLE_PATH_LIMIT + 1))
+        return INVALID_HANDLE_VALUE;
+    u32 length = BufferTextLength(g_path);
+    if (g_path[length - 1] == '\\')
+        g_path[length - 1] = 0;
+    HANDLE held = OpenWithoutFollowing(g_path, DIRECTORY_ACCESS, REMOVAL_SHARE_ALL);
+    if (held == INVALID_HANDLE_VALUE)
+        return held;
+    BY_HANDLE_FILE_INFORMATION info;
+    FileIdentity identity;
+    if (IdentifyOpenFile(held, &info, &identity) && IsWalkedDirectory(info.dwFileAttributes) &&
+        (expected == 0 || IsSameFile(expected, &identity)))
+        return held;
+    CloseHandle(held);
+    return INVALID_HANDLE_VALUE;
+}
+
+// The top level: the path its handle really has, so that a link anywhere above it (a temporary
+// path through a junction) is resolved once, here, and never again.
+static int StartLevel(HANDLE directory, Level* level) {
+    level->directory = directory;
+    if (!GetFileInformationByHandle(directory, &level->info) ||
+        !HeldPath(directory, g_path, HANDLE_PATH_LIMIT + 1))
+        return 0;
+    level->pathLength = BufferTextLength(g_path);
+    return 1;
+}
+
+i32 RemoveFileInHeldDirectory(HANDLE directory, const char* name, u32 flags) {
+    Level level;
+    if (!StartLevel(directory, &level))
+        return FILE_STAYS;
+    u32 at = level.pathLength;
+    g_path[at++] = '\\';
+    if (at >= HANDLE_PATH_LIMIT ||
+        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name, -1, g_path + at,
+                            (int)(HANDLE_PATH_LIMIT + 1 - at)) == 0)
+        return FILE_STAYS;
+    return RemoveFileAtLongPath(g_path, flags);
+}
+
+int RemoveHeldTree(HANDLE directory, const char* pattern, u32 flags) {
+    wchar_t widePattern[PATTERN_SIZE];
+    Level level;
+    if (!WidePattern(pattern, widePattern) || !StartLevel(directory, &level))
+        return 0;
+    return RemoveLevel(&level, widePattern, flags);
 }
 
 int RemoveDirectoryTree(const char* directory, const char* pattern, u32 flags) {
-    SetCurrentDirectoryA(ProgramDirectory());
-    if (directory == 0 || directory[0] == 0)
+    HANDLE held = HoldDirectory(directory, 0);
+    if (held == INVALID_HANDLE_VALUE)
         return 0;
-    wchar_t full[REMOVAL_PATH_SIZE];
-    wchar_t base[REMOVAL_PATH_SIZE];
-    wchar_t widePattern[REMOVAL_PATH_SIZE];
-    if (!MakeLongPath(directory, full, REMOVAL_PATH_SIZE) ||
-        !JoinPath(base, full, BufferTextEndsWith(full, L'\\') ? L"" : L"\\") ||
-        !WidePattern(pattern, widePattern))
-        return 0;
-    return RemoveLevel(base, widePattern, flags);
+    int removed = RemoveHeldTree(held, pattern, flags);
+    CloseHandle(held);
+    return removed;
 }

@@ -7,9 +7,12 @@ int CreateOutputFile(OutputFile* file, const char* path) {
 
 // A file that arrived only in part (a full disk, a failing device) must not pass for whole: it is
 // cut back to nothing, the one sign the installer gets for every file that could not be delivered.
+// The flush makes a failure that shows only when the system writes its cache back (a network
+// share, a full disk behind a cache) show here, while the file can still be emptied.
 void WriteOutputFile(OutputFile* file, const void* bytes, u32 count) {
     DWORD written = 0;
-    if (WriteFile(file->handle, bytes, count, &written, 0) && written == count)
+    if (WriteFile(file->handle, bytes, count, &written, 0) && written == count &&
+        FlushFileBuffers(file->handle))
         return;
     SetFilePointer(file->handle, 0, 0, FILE_BEGIN);
     SetEndOfFile(file->handle);

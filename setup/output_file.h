@@ -10,8 +10,8 @@ struct OutputFile {
 // 1 when the file at path is open for writing, 0 otherwise.
 int CreateOutputFile(OutputFile* file, const char* path);
 
-// One write of count bytes at the current position. A write that fails or comes out short leaves
-// the file empty; the outcome is not reported.
+// One write of count bytes at the current position, flushed to the device. A write or flush that
+// fails, or a write that comes out short, leaves the file empty; the outcome is not reported.
 void WriteOutputFile(OutputFile* file, const void* bytes, u32 count);
 
 void CloseOutputFile(OutputFile* file);

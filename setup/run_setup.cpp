@@ -29,6 +29,8 @@ static constexpr PackedRow PACKED_ROWS[] = {
 
 static constexpr char INSTALLER_TO_START[] = "install.exe";
 static constexpr char INSTALLER_TO_PROBE[] = "Install.exe";
+// A program started from the uninstaller needs the rest of the payload as much as the installer.
+static constexpr char UNINSTALLER_TO_HOLD[] = "UnInstall.exe";
 static const char NUMBERED_PREFIX[] = "Pack";
 
 // The work directory leaves room for names of WORK_FILE_NAME_LIMIT characters and no longer.
@@ -45,7 +47,7 @@ static constexpr int EveryNameFitsWorkDirectory() {
             return 0;
     }
     return FitsWorkDirectory(INSTALLER_TO_START) && FitsWorkDirectory(INSTALLER_TO_PROBE) &&
-           DECIMAL_TEXT_SIZE - 1 <= WORK_FILE_NAME_LIMIT;
+           FitsWorkDirectory(UNINSTALLER_TO_HOLD) && DECIMAL_TEXT_SIZE - 1 <= WORK_FILE_NAME_LIMIT;
 }
 static_assert(EveryNameFitsWorkDirectory(), "a name of the run is longer than the room left");
 
@@ -122,25 +124,28 @@ static u32 RunInstaller(const char* workDirectory) {
     return 0;
 }
 
-static void RemoveWorkDirectory(const char* workDirectory) {
+static void RemoveWorkDirectory(const char* workDirectory, const FileIdentity* identity) {
     char installer[WORK_FILE_PATH_SIZE];
-    if (WorkFilePath(installer, workDirectory, INSTALLER_TO_PROBE))
-        CleanUpWorkDirectory(workDirectory, installer);
+    char uninstaller[WORK_FILE_PATH_SIZE];
+    if (WorkFilePath(installer, workDirectory, INSTALLER_TO_PROBE) &&
+        WorkFilePath(uninstaller, workDirectory, UNINSTALLER_TO_HOLD))
+        CleanUpWorkDirectory(workDirectory, installer, uninstaller, identity);
 }
 
 extern "C" void RunSetup() {
     char workDirectory[WORK_DIRECTORY_SIZE];
     u32 exitCode = NoInstallerExitCode(ERROR_PATH_NOT_FOUND);
+    FileIdentity workIdentity;
     RestrictDllSearchPath();
     StartUp();
-    CreateWorkDirectory(workDirectory);
+    CreateWorkDirectory(workDirectory, &workIdentity);
     // Without a directory of its own every path would be a bare name in whatever directory is
     // current, so the run writes, starts and removes nothing.
     if (workDirectory[0] != 0) {
         ExtractNamedPayload(workDirectory);
         ExtractNumberedPayload(workDirectory);
         exitCode = RunInstaller(workDirectory);
-        RemoveWorkDirectory(workDirectory);
+        RemoveWorkDirectory(workDirectory, &workIdentity);
     }
     ExitProcess(exitCode);
 }

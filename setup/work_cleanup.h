@@ -1,11 +1,16 @@
 #pragma once
 // Removing the work directory once the installer has ended.
+#include "platform/file_handle.h"
 
-// Works while the probe finds the installer file (a path inside workDirectory) with content: each
-// pass deletes that file and, only once that worked, the whole tree of workDirectory (which ends in
-// "\\"); a pause of one second follows every pass. While another process holds the installer file
-// (has it open without letting it be deleted, or runs it), nothing else is touched and the pass is
-// tried again; a file that stays for any other reason ends the loop after ten passes in a row, with
-// the directory left as it is. When the installer file went but the directory did not, one more
-// removal follows.
-void CleanUpWorkDirectory(const char* workDirectory, const char* installer);
+// Works only when the probe finds the installer file (a path inside workDirectory) with content.
+// Each pass deletes that file, then (once it has gone) the uninstaller file (when given; one that
+// is absent counts as gone) and, only once both have gone, the whole tree of workDirectory (which
+// ends in "\\"); a pause of one second follows every pass. While another process holds either file
+// (has it open without letting it be deleted, runs it, or still holds it after its deletion, its
+// name "delete pending"), nothing else is touched and the pass is tried again. A file or tree that
+// stays for any other reason ends the loop after ten passes in a row, with the directory left as it
+// is; so does an installer file that went by other hands before the clean-up deleted it. When
+// identity is given, a work directory that is no longer that directory (replaced, or a link put in
+// its place) ends the clean-up with nothing changed.
+void CleanUpWorkDirectory(const char* workDirectory, const char* installer,
+                          const char* uninstaller = 0, const FileIdentity* identity = 0);

@@ -1,5 +1,6 @@
 #pragma once
 // The fresh directory under the user's temporary path into which the payload is written.
+#include "platform/file_handle.h"
 
 // Room for a unique temporary name (261 characters at most), the backslash appended to it and the
 // terminating zero.
@@ -12,11 +13,14 @@
 // Fills workDirectory with the full path of a new, empty directory ending in "\", or with "" when
 // none could be made. The directory is made only where the work directory followed by any name of
 // WORK_FILE_NAME_LIMIT characters still fits every call of the run that takes such a path; the
-// temporary path is taken as the 8-bit query gives it, else in its short form, never elsewhere.
-// The directory is never one that existed before the call.
-void CreateWorkDirectory(char workDirectory[WORK_DIRECTORY_SIZE]);
+// temporary path is the one the wide query gives, in its long 8-bit form where that spells it
+// exactly, else in its short form, never elsewhere. The directory is never one that existed
+// before the call. When identity is given, it receives what identifies the new directory, so that
+// the clean-up can tell it from anything put in its place later.
+void CreateWorkDirectory(char workDirectory[WORK_DIRECTORY_SIZE], FileIdentity* identity = 0);
 
 // Turns the unique temporary file at name into a directory of the same name that this call creates
 // itself. 0 when the file cannot be deleted or the directory cannot be created (for instance
-// because something else already stands under that name).
-int ReplaceFileWithDirectory(const char* name);
+// because something else already stands under that name), or when identity is given and the new
+// directory cannot be identified as itself.
+int ReplaceFileWithDirectory(const char* name, FileIdentity* identity = 0);

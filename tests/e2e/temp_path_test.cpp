@@ -15,10 +15,10 @@ namespace {
 // The run must end long before this; a run that loops on its clean-up does not.
 constexpr unsigned long RUN_LIMIT_MS = 30000;
 
-// The longest temporary path whose work directory leaves room for the run's files (the removal
-// names paths of at most 254 characters; the work directory adds "~STxxxx.tmp\" and a name of up
-// to 13 characters).
-constexpr size_t USABLE_TEMP_LENGTH = 254 - 13 - 12 - 1;
+// The longest temporary path whose work directory leaves room for the run's files (the shell and
+// the 8-bit calls take paths of at most 259 characters; the work directory adds "~STxxxx.tmp\" and
+// a name of up to 13 characters).
+constexpr size_t USABLE_TEMP_LENGTH = 259 - 13 - 12 - 1;
 
 std::string Scratch() {
     return TestDirectoryFromEnvironment("SETUP_TEST_SCRATCH");
@@ -92,7 +92,7 @@ std::wstring NameOfLength(const std::wstring& base, size_t length) {
     return path + std::wstring(length - path.size(), L'x');
 }
 
-// Too long for the removal to name every file of the work directory, short enough for the shell.
+// Long, and still short enough for the shell with the work directory's files.
 std::wstring LongName(const std::wstring& base) {
     return NameOfLength(base, 230);
 }
@@ -140,8 +140,12 @@ TEST_P(HostileTempPath, RunsUnderItsShortFormOrNotAtAllAndAlwaysEnds) {
         EXPECT_LT(run.milliseconds, 10000u);
     }
     if (seen.found) {
-        EXPECT_TRUE(StartsWithIgnoringCase(seen.cwd, shortTemp + "\\~ST"))
-            << seen.cwd << " is not under " << shortTemp;
+        // The long form where the code page spells it exactly and it fits, else the short form.
+        std::string longTemp = Narrow(temp);
+        bool longFits = Wide(longTemp) == temp && longTemp.size() <= USABLE_TEMP_LENGTH;
+        std::string expected = longFits ? longTemp : shortTemp;
+        EXPECT_TRUE(StartsWithIgnoringCase(seen.cwd, expected + "\\~ST"))
+            << seen.cwd << " is not under " << expected;
         EXPECT_EQ(seen.files.size(), 3u) << "Install.exe, 1 and 2";
     }
     EXPECT_TRUE(ListWide(temp).empty()) << "the work directory was left behind";

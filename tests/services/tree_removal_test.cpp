@@ -12,7 +12,7 @@ namespace {
 
 const DWORD READ_ONLY = FILE_ATTRIBUTE_READONLY;
 const u32 BOTH_FLAGS = REMOVE_RECURSIVE | REMOVE_FORCE;
-// The longest working path the removal builds, without its terminating zero.
+// Within what the 8-bit calls take; the long-path cases build names that pass it.
 const size_t LONGEST_PATH = 254;
 const char LINK_TREE_VARIABLE[] = "SERVICES_LINK_TREE";
 
@@ -278,9 +278,10 @@ TEST_F(TreeRemovalTest, NamesOutsideTheCodePageAreRemoved) {
     EXPECT_FALSE(Exists(tree()));
 }
 
-// A long name whose entry path exceeds the limit, beside a file named by exactly the cut of that
-// path: a removal that cut paths would delete the innocent neighbour.
-TEST_F(TreeRemovalTest, FileWhosePathDoesNotFitIsLeftAlone) {
+// A long name whose entry path passes what the 8-bit calls take, beside a file named by exactly
+// the cut of that path: the long one goes, and a removal that cut paths would have taken the
+// innocent neighbour instead.
+TEST_F(TreeRemovalTest, FileWithALongPathGoesAndItsCutNamesNothing) {
     size_t room = LONGEST_PATH - tree().size();
     std::string cut(room, 'L');
     std::string longName = cut + std::string(20, 'L') + ".dat";
@@ -288,18 +289,18 @@ TEST_F(TreeRemovalTest, FileWhosePathDoesNotFitIsLeftAlone) {
 
     EXPECT_EQ(RemoveDirectoryTree(tree().c_str(), "*.dat", BOTH_FLAGS), 0);
 
-    EXPECT_EQ(ListTree(tree()), (std::vector<std::string>{cut, longName}));
+    EXPECT_EQ(ListTree(tree()), (std::vector<std::string>{cut}));
 }
 
-// The entry path of the subdirectory just fits; its own base path, one backslash longer, does not,
-// so its level is not worked and it stays with what it holds.
-TEST_F(TreeRemovalTest, SubdirectoryWhoseBasePathDoesNotFitIsNotEntered) {
+// A subdirectory whose own path passes what the 8-bit calls take is walked and removed all the
+// same.
+TEST_F(TreeRemovalTest, SubdirectoryWithALongPathIsRemoved) {
     std::string deep(LONGEST_PATH - tree().size(), 'D');
     MakeTree({{"short.txt"}, {deep + "\\"}, {deep + "\\inner.txt"}});
 
-    EXPECT_EQ(RemoveDirectoryTree(tree().c_str(), nullptr, BOTH_FLAGS), 0);
+    EXPECT_NE(RemoveDirectoryTree(tree().c_str(), nullptr, BOTH_FLAGS), 0);
 
-    EXPECT_EQ(ListTree(tree()), (std::vector<std::string>{deep + "\\", deep + "\\inner.txt"}));
+    EXPECT_FALSE(Exists(tree()));
 }
 
 } // namespace

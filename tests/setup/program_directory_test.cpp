@@ -83,7 +83,9 @@ TEST_P(ProgramDirectory, IsANameOfTheExecutablesOwnDirectory) {
 
 INSTANTIATE_TEST_SUITE_P(Directories, ProgramDirectory,
                          ::testing::Values(DirectoryCase{"plain", L"plain", false},
-                                           DirectoryCase{"non-ansi", L"\x65E5\x672C-\x0444", true}),
+                                           DirectoryCase{"non-ansi", L"\x65E5\x672C-\x0444", true},
+                                           // The 8-bit query spells it "Lprog", with no '?'.
+                                           DirectoryCase{"best-fit", L"\x0141prog", true}),
                          [](const auto& info) {
                              std::string name = info.param.label;
                              std::erase(name, '-');

@@ -14,7 +14,12 @@
 //                         "hardlink" for FILE), relaunch (start a copy of Install.exe and exit at
 //                         once; the copy reports after 1.5 s, instead of this process),
 //                         watch-handle (a child writes to SETUP_TEST_WATCH_REPORT whether, 1.5 s
-//                         after this process ended, a handle still kept it: "kept" or "released")
+//                         after this process ended, a handle still kept it: "kept" or "released"),
+//                         relaunch-uninstaller (as relaunch, but the copy runs from UnInstall.exe),
+//                         hold-shared=SECONDS (a child keeps Install.exe open with delete sharing
+//                         that long after this process ends), deep-tree (a tree more than 400
+//                         characters deep), swap-work=DECOY, swap-sub=DECOY, retarget-temp=LINK
+//                         (hostile swaps by a child, hostile_actions.cpp)
 #include <windows.h>
 
 #include <algorithm>
@@ -24,6 +29,7 @@
 #include <vector>
 
 #include "tests/support/file_checksum.h"
+#include "tests/support/hostile_actions.h"
 
 static std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -87,19 +93,24 @@ static void WriteCommandLine(const std::string& path) {
     CloseHandle(file);
 }
 
+// Starts the program file `program` with `arguments`, without waiting for it.
+static void StartProgram(const char* program, const std::string& arguments) {
+    std::string command = std::string("\"") + program + "\" " + arguments;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    if (CreateProcessA(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+}
+
 // Starts this program's own file again with `arguments`, without waiting for it.
 static void StartSelf(const std::string& arguments) {
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string command = std::string("\"") + self + "\" " + arguments;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process;
-    if (CreateProcessA(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                       &process)) {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
+    StartProgram(self, arguments);
 }
 
 // A child of this program that holds Install.exe open, without sharing, for a few seconds.
@@ -168,14 +179,6 @@ static void MakeTree() {
     WriteSmallFile("tree\\inner\\hidden.dat", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
     WriteSmallFile("tree\\inner\\deepest\\readonly.bin", FILE_ATTRIBUTE_READONLY);
     WriteSmallFile("readonly-top.txt", FILE_ATTRIBUTE_READONLY);
-}
-
-// The Unix path that Wine shows as drive Z:.
-static std::string UnixPath(std::string path) {
-    if (path.rfind("Z:", 0) == 0 || path.rfind("z:", 0) == 0)
-        path.erase(0, 2);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
 }
 
 // A directory link named "decoy" here, pointing at target. Wine keeps links as Unix symbolic links
@@ -272,7 +275,11 @@ static bool RunActions(const std::string& actions) {
         else if (action == "relaunch") {
             Relaunch();
             return false;
-        }
+        } else if (action == "relaunch-uninstaller") {
+            StartProgram("UnInstall.exe", "--relaunched");
+            return false;
+        } else if (StartHostileAction(action, StartProgram))
+            Sleep(300); // let the child take hold before this process ends
         if (end == std::string::npos)
             break;
         start = end + 1;
@@ -285,6 +292,8 @@ int main(int argc, char** argv) {
         return HoldOpen();
     if (argc > 2 && std::string(argv[1]) == "--watch")
         return Watch((DWORD)std::stoul(argv[2]));
+    if (argc > 1 && IsHostileChild(argv[1]))
+        return RunHostileChild(argc, argv);
     bool relaunched = argc > 1 && std::string(argv[1]) == "--relaunched";
     if (relaunched)
         Sleep(1500); // long enough for a clean-up that does not wait to have taken the payload

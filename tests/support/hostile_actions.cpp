@@ -1,0 +1,199 @@
+#include "tests/support/hostile_actions.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const char HOLD_SHARED[] = "--hold-shared";
+const char SWAP_WORK[] = "--swap-work";
+const char SWAP_SUB[] = "--swap-sub";
+const char RETARGET_TEMP[] = "--retarget-temp";
+// Far longer than any clean-up pass; a child that waits this long has lost its moment anyway.
+const DWORD WAIT_LIMIT_MS = 60000;
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string Here() {
+    char buffer[MAX_PATH];
+    DWORD n = GetCurrentDirectoryA(MAX_PATH, buffer);
+    return std::string(buffer, n);
+}
+
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Polls until done() holds or the limit passes.
+template <typename Done> void WaitFor(Done done) {
+    for (DWORD waited = 0; waited < WAIT_LIMIT_MS && !done(); waited += 20)
+        Sleep(20);
+}
+
+// Holds the file open without sharing until the clean-up has had its first go: the installer file
+// is then gone and the pass cannot have removed the directory past the held file.
+HANDLE HoldUntilTheFirstPass(const char* name) {
+    HANDLE held = CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    WaitFor([] { return !Exists("Install.exe"); });
+    return held;
+}
+
+int HoldShared(const char* seconds) {
+    HANDLE file = CreateFileA("Install.exe", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    Sleep((DWORD)std::atoi(seconds) * 1000);
+    CloseHandle(file);
+    return 0;
+}
+
+// The work directory goes away under its name, and a link to the decoy takes its place.
+int SwapWork() {
+    std::string work = Here();
+    CloseHandle(HoldUntilTheFirstPass("1"));
+    RunUnixShell("mv " + QuotedUnixPath(work) + " " + QuotedUnixPath(work + "-moved") +
+                     " && ln -s " + QuotedUnixPath(Env("SETUP_TEST_DECOY")) + " " +
+                     QuotedUnixPath(work),
+                 work + "-moved");
+    return 0;
+}
+
+// While the pass works through the large sibling, "sub" becomes a link to the decoy.
+int SwapSub() {
+    std::string sub = Here() + "\\sub";
+    WaitFor([] { return !Exists("Install.exe"); });
+    RunUnixShell("mv " + QuotedUnixPath(sub) + " " + QuotedUnixPath(sub + "-moved") + " && ln -s " +
+                     QuotedUnixPath(Env("SETUP_TEST_DECOY")) + " " + QuotedUnixPath(sub),
+                 sub + "-moved");
+    return 0;
+}
+
+// The temporary path is a link; it is pointed at a directory where a link of the work directory's
+// name leads to the decoy.
+int RetargetTemp() {
+    std::string work = Here();
+    std::string name = work.substr(work.find_last_of('\\') + 1);
+    std::string parent = Env("SETUP_TEST_DECOY_PARENT");
+    CloseHandle(HoldUntilTheFirstPass("1"));
+    RunUnixShell("ln -s " + QuotedUnixPath(Env("SETUP_TEST_DECOY")) + " " +
+                     QuotedUnixPath(parent + "\\" + name) + " && ln -sfn " +
+                     QuotedUnixPath(parent) + " " + QuotedUnixPath(Env("SETUP_TEST_TEMP_LINK")),
+                 parent + "\\" + name);
+    return 0;
+}
+
+void WriteSmall(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written;
+    WriteFile(file, "deep", 4, &written, nullptr);
+    CloseHandle(file);
+}
+
+// Eighteen levels of 24 characters: 432 characters below the work directory.
+void MakeDeepTree() {
+    wchar_t here[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, here);
+    std::wstring path = std::wstring(L"\\\\?\\") + here;
+    for (int level = 10; level < 28; level++) {
+        path += L"\\deep-directory-level-" + std::to_wstring(level);
+        CreateDirectoryW(path.c_str(), nullptr);
+    }
+    WriteSmall(path + L"\\bottom.txt");
+}
+
+// A sibling large enough that the pass is still working through it when "sub" is swapped.
+void MakeLargeSibling() {
+    CreateDirectoryA("big", nullptr);
+    for (int i = 0; i < 2000; i++)
+        WriteSmall(L"big\\f" + std::to_wstring(i));
+    CreateDirectoryA("sub", nullptr);
+    WriteSmall(L"sub\\own.txt");
+}
+
+} // namespace
+
+std::string QuotedUnixPath(const std::string& path) {
+    std::string quoted = "'";
+    quoted += UnixPath(path);
+    if (quoted.size() > 2 && quoted.back() == '/')
+        quoted.pop_back();
+    quoted += "'";
+    return quoted;
+}
+
+void RunUnixShell(const std::string& script, const std::string& path, bool appears) {
+    std::string command = "sh -c \"" + script + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    if (!CreateProcessA("Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return;
+    WaitFor([&] { return Exists(path) == appears; });
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+std::string UnixPath(std::string path) {
+    if (path.rfind("Z:", 0) == 0 || path.rfind("z:", 0) == 0)
+        path.erase(0, 2);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+namespace {
+
+// The children run from a copy of this program outside the work directory: one running from
+// Install.exe would hold the clean-up back by that alone.
+StartFunction g_start = nullptr;
+
+void StartChild(const std::string& arguments) {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string copy =
+        Env("SETUP_TEST_CHILD_DIR") + "\\child-" + std::to_string(GetCurrentProcessId()) + ".exe";
+    if (CopyFileA(self, copy.c_str(), FALSE))
+        g_start(copy.c_str(), arguments);
+}
+
+} // namespace
+
+bool StartHostileAction(const std::string& action, StartFunction start) {
+    g_start = start;
+    if (action.rfind("hold-shared=", 0) == 0)
+        StartChild(std::string(HOLD_SHARED) + " " + action.substr(12));
+    else if (action == "deep-tree")
+        MakeDeepTree();
+    else if (action == "swap-work")
+        StartChild(SWAP_WORK);
+    else if (action == "swap-sub") {
+        MakeLargeSibling();
+        StartChild(SWAP_SUB);
+    } else if (action == "retarget-temp")
+        StartChild(RETARGET_TEMP);
+    else
+        return false;
+    return true;
+}
+
+bool IsHostileChild(const std::string& firstArgument) {
+    return firstArgument == HOLD_SHARED || firstArgument == SWAP_WORK ||
+           firstArgument == SWAP_SUB || firstArgument == RETARGET_TEMP;
+}
+
+int RunHostileChild(int argc, char** argv) {
+    std::string kind = argv[1];
+    if (kind == HOLD_SHARED)
+        return argc > 2 ? HoldShared(argv[2]) : 1;
+    if (kind == SWAP_WORK)
+        return SwapWork();
+    if (kind == SWAP_SUB)
+        return SwapSub();
+    return RetargetTemp();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// What the test installer does to the clean-up that follows it: children that hold payload files
+// past its end, and that swap the work directory, a subdirectory of it or the temporary path for
+// links to a decoy while the clean-up runs; and a tree deeper than the 8-bit calls can name.
+//
+// Environment: SETUP_TEST_CHILD_DIR, where the children run from; SETUP_TEST_DECOY, the decoy
+// directory the links lead to; SETUP_TEST_DECOY_PARENT and SETUP_TEST_TEMP_LINK for retarget-temp.
+#include <string>
+
+// The Unix path that Wine shows as drive Z:.
+std::string UnixPath(std::string path);
+
+// The Unix path in single quotes for a shell script, without a trailing slash.
+std::string QuotedUnixPath(const std::string& path);
+
+// Runs a Unix shell script (Wine starts Unix programs like its own) and waits, up to a minute, for
+// its effect: until path exists, or with appears false, until it no longer does. The handle of a
+// Unix process tells nothing about its end.
+void RunUnixShell(const std::string& script, const std::string& path, bool appears = true);
+
+// Starts the program file with the arguments, without waiting for it.
+typedef void (*StartFunction)(const char* program, const std::string& arguments);
+
+// Runs the action when it is one of these (hold-shared=SECONDS, deep-tree, swap-work, swap-sub,
+// retarget-temp), starting a child through start where it needs one, from a copy of this program
+// in the directory SETUP_TEST_CHILD_DIR; false otherwise.
+bool StartHostileAction(const std::string& action, StartFunction start);
+
+// Whether the program was started as one of those children, and their body.
+bool IsHostileChild(const std::string& firstArgument);
+int RunHostileChild(int argc, char** argv);
