@@ -4,7 +4,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "builder/brand/branding.h"
 #include "builder/brand/manifest.h"
+#include "builder/brand/utf16.h"
+#include "builder/brand/version_info.h"
 #include "builder/brand/version_number.h"
 #include "builder/cli/messages.h"
 #include "builder/encoder/encoder.h"
@@ -49,13 +52,26 @@ template <typename Parse> CLI::Validator ParsedBy(Parse parse) {
         "");
 }
 
+// A misspelt key would otherwise be written unseen beside the one it was meant to be.
+void WarnOfUnknownVersionKey(const std::u16string& key) {
+    if (brand::IsStandardVersionKey(key))
+        return;
+    std::string known;
+    for (const std::u16string_view standard : brand::kStandardVersionKeys)
+        known += (known.empty() ? "" : ", ") + brand::Utf8FromUtf16(standard);
+    PrintWarning("--version-string: " + brand::Printable(brand::Utf8FromUtf16(key)) +
+                 " is not one of the standard keys (" + known + "); it is written as given");
+}
+
 void RefuseRepeatedVersionKeys(const brand::BrandOptions& o) {
     std::set<std::u16string> keys;
     for (const std::string& text : o.versionStrings) {
-        if (!keys.insert(brand::ParseVersionString(text).first).second) {
+        const std::u16string key = brand::ParseVersionString(text).first;
+        if (!keys.insert(key).second) {
             throw CLI::ValidationError("--version-string",
                                        "the key of \"" + text + "\" is given more than once");
         }
+        WarnOfUnknownVersionKey(key);
     }
 }
 

@@ -151,8 +151,7 @@ int RunList(const ListOptions& options) {
     std::vector<ListRow> rows;
     for (const PayloadEntry& entry : survey.entries)
         rows.push_back(DescribeEntry(entry));
-    const brand::Branding branding =
-        brand::ReadBranding(ReadLauncherResources(options.setup, survey));
+    const brand::Branding branding = brand::ReadBranding(ReadLauncherResources(survey));
     if (options.json) {
         PrintJson(options, survey, rows, branding);
     } else {

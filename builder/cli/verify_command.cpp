@@ -13,7 +13,7 @@ int RunVerify(const VerifyOptions& options) {
     for (const std::string& fault : survey.faults)
         PrintError(setup + ": " + fault);
     if (!survey.faults.empty()) {
-        PrintError(setup + ": verification failed with " + std::to_string(survey.faults.size()) +
+        PrintError(setup + ": verification failed with " + std::to_string(survey.faultCount) +
                    " fault(s)");
         return kExitFaults;
     }
