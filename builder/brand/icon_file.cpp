@@ -179,8 +179,9 @@ void CheckImagesApart(std::span<const std::uint8_t> file, std::size_t count) {
         const auto entry = Entry(file, i);
         extents.push_back({Le32(entry, kEntryImageOffset), Le32(entry, kEntryBytesInRes), i});
     }
-    std::sort(extents.begin(), extents.end(),
-              [](const Extent& a, const Extent& b) { return a.offset < b.offset; });
+    std::sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) {
+        return a.offset != b.offset ? a.offset < b.offset : a.index < b.index;
+    });
     for (std::size_t i = 1; i < extents.size(); ++i) {
         const Extent& before = extents[i - 1];
         const Extent& after = extents[i];

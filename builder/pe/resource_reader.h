@@ -17,8 +17,9 @@ namespace pe {
 // The image is checked as ReadResourceTree checks it (entries out of order are kept as they are).
 // Each resource gets its own copy of its type and name, so this is for images whose resources
 // are all wanted, such as a stub; to inspect an untrusted image, walk its ResourceTree instead.
-// A certificate table or other bytes after the sections are ignored. Throws FormatError naming the
-// first problem found.
+// The copies, with a record of a few dozen bytes per resource, may not add up to more than the
+// image holds, which is checked before any is made. A certificate table or other bytes after the
+// sections are ignored. Throws FormatError naming the first problem found.
 std::vector<Resource> ReadResources(std::span<const std::uint8_t> image);
 
 // For each type of `tree` that `keep` accepts, in directory order, its first resource as stored

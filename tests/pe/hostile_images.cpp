@@ -153,29 +153,68 @@ Image SharedDataEntries(std::uint32_t names, std::uint32_t emptySections) {
     return s.Build(emptySections);
 }
 
-Image IconOfOneImageNamedOften(std::uint32_t entries, std::uint32_t pngBytes) {
+Image IconOfPngImages(std::uint32_t entries, std::uint32_t pngBytes, bool shared) {
     constexpr std::uint32_t kHeader = 6;
     constexpr std::uint32_t kIconEntry = 16;
-    const std::uint32_t imageAt = kHeader + entries * kIconEntry;
-    Image icon(imageAt + pngBytes);
+    const std::uint32_t imagesAt = kHeader + entries * kIconEntry;
+    Image icon(imagesAt + (shared ? 1 : entries) * pngBytes);
     Put16(icon, 2, 1);
     Put16(icon, 4, static_cast<std::uint16_t>(entries));
+    // A PNG signature and header for a 32x32 RGBA image, empty chunks, and an IEND chunk.
+    const std::uint8_t kStart[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0,  0, 0,
+                                   13,   'I', 'H', 'D', 'R',  0,    0,    0,    32, 0, 0,
+                                   0,    32,  8,   6,   0,    0,    0,    0,    0,  0, 0};
+    const std::uint8_t kEnd[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
     for (std::uint32_t i = 0; i < entries; ++i) {
         const std::uint32_t at = kHeader + i * kIconEntry;
+        const std::uint32_t image = imagesAt + (shared ? 0 : i * pngBytes);
         icon[at] = icon[at + 1] = 32;
         Put16(icon, at + 4, 1);
         Put16(icon, at + 6, 32);
         Put32(icon, at + 8, pngBytes);
-        Put32(icon, at + 12, imageAt);
+        Put32(icon, at + 12, image);
+        std::copy(std::begin(kStart), std::end(kStart), icon.begin() + image);
+        std::copy(std::begin(kEnd), std::end(kEnd), icon.begin() + image + pngBytes - sizeof kEnd);
     }
-    // A PNG signature and header for a 32x32 RGBA image, then an IEND chunk at its end.
-    const std::uint8_t kStart[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0,  0, 0,
-                                   13,   'I', 'H', 'D', 'R',  0,    0,    0,    32, 0, 0,
-                                   0,    32,  8,   6,   0,    0,    0,    0,    0,  0, 0};
-    std::copy(std::begin(kStart), std::end(kStart), icon.begin() + imageAt);
-    const std::uint8_t kEnd[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-    std::copy(std::begin(kEnd), std::end(kEnd), icon.end() - sizeof kEnd);
     return icon;
+}
+
+std::string LargeManifest(std::size_t bytes, std::size_t levels) {
+    std::string text = "<assembly xmlns='urn:schemas-microsoft-com:asm.v1' manifestVersion='1.0'>"
+                       "<trustInfo xmlns='urn:schemas-microsoft-com:asm.v3'><security>"
+                       "<requestedPrivileges>";
+    for (std::size_t i = 0; i < levels; ++i)
+        text += "<requestedExecutionLevel level='asInvoker'/>";
+    text += "</requestedPrivileges></security></trustInfo>";
+    while (text.size() < bytes)
+        text += "<a/>";
+    return text + "</assembly>";
+}
+
+std::string ManifestOfAttributes(std::size_t attributes) {
+    std::string text = "<assembly";
+    for (std::size_t i = 0; i < attributes; ++i)
+        text += " a" + std::to_string(i) + "=''";
+    return text + "/>";
+}
+
+std::vector<HostileInput> HostileInputs() {
+    constexpr std::size_t kMegabyte = 1024 * 1024;
+    constexpr std::uint32_t kSectionsBeyondTwo = kMostEntries - 2;
+    const auto text = [](const std::string& manifest) {
+        return Image(manifest.begin(), manifest.end());
+    };
+    return {
+        {"out_of_order.exe", [] { return OutOfOrderLanguages(2, kMostEntries); }},
+        {"many_ids.exe", [] { return ManyIdEntries(8, kMostEntries); }},
+        {"unreachable.exe", [] { return UnreachablePayloadNames(kMostEntries); }},
+        {"large_manifest.exe", [] { return WithManifest(LargeManifest(5 * kMegabyte, 1)); }},
+        {"attributes.exe", [] { return WithManifest(ManifestOfAttributes(100000)); }},
+        {"shared_stub.exe", [] { return SharedDataEntries(20); }},
+        {"many_sections.exe", [] { return SharedDataEntries(10, kSectionsBeyondTwo); }},
+        {"shared.ico", [] { return IconOfPngImages(kMostEntries, 16 * 1024 + 5, true); }},
+        {"levels.manifest", [text] { return text(LargeManifest(kMegabyte - 64, 22000)); }},
+    };
 }
 
 } // namespace pe_test

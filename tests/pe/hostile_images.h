@@ -2,6 +2,7 @@
 // Setups and stubs shaped the way an attacker would shape them to make a reader take more time or
 // memory than the file's size would let anyone expect, at a scale chosen by the caller.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,22 @@ Image WithManifest(const std::string& manifest);
 // sections without file data that a section lookup would pass by for every entry.
 Image SharedDataEntries(std::uint32_t names, std::uint32_t emptySections = 0);
 
-// An icon file of `entries` directory entries that all name one PNG image of `pngBytes` bytes.
-Image IconOfOneImageNamedOften(std::uint32_t entries, std::uint32_t pngBytes);
+// An icon file of `entries` 32x32 PNG images of `pngBytes` bytes each (a multiple of 12 past 45),
+// or, with `shared`, of `entries` directory entries that all name one such image.
+Image IconOfPngImages(std::uint32_t entries, std::uint32_t pngBytes, bool shared);
+
+// A manifest of about `bytes` bytes: the root, `elements` requestedExecutionLevel elements where
+// Windows reads them, and the rest empty elements; or, with `attributes`, one root whose
+// attributes fill it.
+std::string LargeManifest(std::size_t bytes, std::size_t levels);
+std::string ManifestOfAttributes(std::size_t attributes);
+
+struct HostileInput {
+    std::string file;
+    std::function<Image()> make;
+};
+
+// The crafted inputs of the bounds test, at its scale, under the names it runs them by.
+std::vector<HostileInput> HostileInputs();
 
 } // namespace pe_test
