@@ -78,7 +78,8 @@ void RefuseRepeatedVersionKeys(const brand::BrandOptions& o) {
 void DeclareBranding(CLI::App* c, brand::BrandOptions& o) {
     const std::string group = "Branding";
     AddFileOption(c, "--icon", o.icon,
-                  "Replaces the launcher's icon with every image of this .ico file")
+                  "Replaces the launcher's icon with every image of this .ico file (bitmap or PNG, "
+                  "16 to 256 pixels, each entry with bytes of its own)")
         ->group(group);
     const auto versionCheck = ParsedBy([](const std::string& v) { brand::ParseVersionNumber(v); });
     c->add_option("--file-version", o.fileVersion,
@@ -96,7 +97,8 @@ void DeclareBranding(CLI::App* c, brand::BrandOptions& o) {
     c->add_option("--version-string", o.versionStrings,
                   "Sets one string of the version block (CompanyName, FileDescription, "
                   "LegalCopyright, ProductName, ...); repeat for each. Strings not given keep "
-                  "the launcher's values")
+                  "the launcher's values. No control characters; another key is written with a "
+                  "warning")
         ->type_name("KEY=VALUE")
         ->check(ParsedBy([](const std::string& v) { brand::ParseVersionString(v); }))
         ->allow_extra_args(false)
@@ -109,7 +111,8 @@ void DeclareBranding(CLI::App* c, brand::BrandOptions& o) {
         ->check(CLI::IsMember(levels))
         ->group(group);
     AddFileOption(c, "--manifest", o.manifest,
-                  "Replaces the launcher's whole manifest with this XML file (an <assembly>)")
+                  "Replaces the launcher's whole manifest with this XML file (an <assembly>, at "
+                  "most 1 MiB)")
         ->group(group);
     c->parse_complete_callback([&o] { RefuseRepeatedVersionKeys(o); });
 }
@@ -150,7 +153,9 @@ void DeclareList(CLI::App& app, CommandLine& line) {
         app, "list",
         "Show every payload resource of a setup executable: the file the launcher writes from it, "
         "stored or compressed, packed and unpacked size, ratio, and whether its CRC-32 and stream "
-        "checksum hold. Exits 0 whenever the file can be read; verify judges the faults.");
+        "checksum hold; then the branding, with the execution level Windows reads (inside "
+        "trustInfo/security/requestedPrivileges) and every control character in the file's text "
+        "escaped. Exits 0 whenever the file can be read; verify judges the faults.");
     c->add_option("SETUP", line.list.setup, "The setup executable")->required()->type_name("FILE");
     c->add_flag("--json", line.list.json,
                 "Print JSON for programs instead of a table. A SETUP path that is not UTF-8 "
@@ -169,7 +174,8 @@ void DeclareVerify(CLI::App& app, CommandLine& line) {
         "its resource directory, and one block at a time: its unpacked size (at most 1792 MiB, "
         "more "
         "than the launcher can allocate is a fault), taken only once its stream is known to "
-        "decode to exactly that. list and extract need the same.");
+        "decode to exactly that. list and extract need the same, and take time in step with the "
+        "file's size; the first 100 faults are printed, then how many more there are.");
     c->add_option("SETUP", line.verify.setup, "The setup executable")
         ->required()
         ->type_name("FILE");
