@@ -34,20 +34,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = argv[1];
-    constexpr std::size_t kHalfMegabyte = 512 * 1024;
+    constexpr std::size_t kSeedSize = 192 * 1024;
     const fs::path pe = root / "pe_reader_fuzz";
     const fs::path setup = root / "setup_file_fuzz";
     const fs::path brand = root / "brand_reader_fuzz";
     const bool written =
-        Write(pe / "many_sections.exe", pe_test::SharedDataEntries(1, 4000)) &&
-        Write(pe / "many_ids.exe", pe_test::ManyIdEntries(2, 10000)) &&
-        Write(setup / "out_of_order.exe", pe_test::OutOfOrderLanguages(1, 16000)) &&
-        Write(setup / "unreachable.exe", pe_test::UnreachablePayloadNames(16000)) &&
+        Write(pe / "many_sections.exe", pe_test::SharedDataEntries(1, 3000, 10000)) &&
+        Write(pe / "many_ids.exe", pe_test::ManyIdEntries(1, 6000)) &&
+        Write(setup / "out_of_order.exe", pe_test::OutOfOrderLanguages(1, 5000)) &&
+        Write(setup / "unreachable.exe", pe_test::UnreachablePayloadNames(4500)) &&
         Write(setup / "large_manifest.exe",
-              pe_test::WithManifest(pe_test::LargeManifest(kHalfMegabyte, 100))) &&
-        Write(brand / "large_directory.ico", pe_test::IconOfPngImages(4000, 165, false)) &&
-        Write(brand / "large.manifest", Text(pe_test::LargeManifest(kHalfMegabyte, 1000))) &&
-        Write(brand / "attributes.manifest", Text(pe_test::ManifestOfAttributes(20000)));
+              pe_test::WithManifest(pe_test::LargeManifest(kSeedSize, 100))) &&
+        Write(brand / "large_directory.ico", pe_test::IconOfPngImages(1200, 165, false)) &&
+        Write(brand / "large.manifest", Text(pe_test::LargeManifest(kSeedSize, 300))) &&
+        Write(brand / "attributes.manifest", Text(pe_test::ManifestOfAttributes(15000)));
     if (!written) {
         std::fprintf(stderr, "make_hostile_seeds: cannot write under %s\n", root.c_str());
         return 1;

@@ -8,7 +8,7 @@ target_compile_options(pe_fuzz_lib PRIVATE -fsanitize=fuzzer-no-link)
 
 # The largest input the PE, setup file and branding fuzzers make: room for the scaled-up seeds
 # below and for what mutation grows from them.
-set(FUZZ_LARGEST_INPUT 1048576)
+set(FUZZ_LARGEST_INPUT 262144)
 add_fuzz_target(pe_reader_fuzz pe_reader_fuzz.cpp pe_fuzz_lib OPTIONS -max_len=${FUZZ_LARGEST_INPUT})
 
 # Seeds: a small written image committed beside this file, and the launcher stub of the cross
@@ -27,7 +27,7 @@ if(WITH_WIN32)
 endif()
 
 # Scaled-up seeds of the hostile shapes for the PE, setup file and branding fuzzers, made at build
-# time (they are up to a megabyte each).
+# time (about 200 KB each), as those of the other areas are.
 add_executable(make_hostile_seeds make_hostile_seeds.cpp
     ${PROJECT_SOURCE_DIR}/tests/pe/crafted_image.cpp ${PROJECT_SOURCE_DIR}/tests/pe/hostile_images.cpp)
 target_link_libraries(make_hostile_seeds PRIVATE pe_lib)

@@ -138,16 +138,17 @@ Image WithManifest(const std::string& manifest) {
     return s.Build();
 }
 
-Image SharedDataEntries(std::uint32_t names, std::uint32_t emptySections) {
+Image SharedDataEntries(std::uint32_t names, std::uint32_t emptySections,
+                        std::uint32_t languagesEach) {
     Section s;
     const std::uint32_t root = s.Table(0, 1);
     const std::uint32_t data = s.Data(0, 0, ResourceSectionRva(emptySections));
     const std::uint32_t nameTable = s.Table(0, names);
     s.Entry(root, 0, 10, kFlag | nameTable);
     for (std::uint32_t n = 0; n < names; ++n) {
-        const std::uint32_t languages = s.Table(0, kMostEntries);
+        const std::uint32_t languages = s.Table(0, languagesEach);
         s.Entry(nameTable, n, n + 1, kFlag | languages);
-        for (std::uint32_t language = 0; language < kMostEntries; ++language)
+        for (std::uint32_t language = 0; language < languagesEach; ++language)
             s.Entry(languages, language, language, data);
     }
     return s.Build(emptySections);

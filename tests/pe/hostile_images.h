@@ -23,9 +23,10 @@ Image UnreachablePayloadNames(std::uint32_t count);
 // A manifest resource holding `manifest`.
 Image WithManifest(const std::string& manifest);
 
-// `names` names of 65,535 languages each, all sharing one data entry, behind `emptySections`
-// sections without file data that a section lookup would pass by for every entry.
-Image SharedDataEntries(std::uint32_t names, std::uint32_t emptySections = 0);
+// `names` names of `languagesEach` languages each, all sharing one data entry, behind
+// `emptySections` sections without file data that a section lookup would pass by for every entry.
+Image SharedDataEntries(std::uint32_t names, std::uint32_t emptySections = 0,
+                        std::uint32_t languagesEach = 0xFFFF);
 
 // An icon file of `entries` 32x32 PNG images of `pngBytes` bytes each (a multiple of 12 past 45),
 // or, with `shared`, of `entries` directory entries that all name one such image.
