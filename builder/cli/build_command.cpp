@@ -9,12 +9,14 @@
 #include "builder/cli/file_io.h"
 #include "builder/cli/host.h"
 #include "builder/cli/launcher_limits.h"
+#include "builder/cli/messages.h"
+#include "builder/cli/path_text.h"
 #include "builder/cli/payload_names.h"
 #include "builder/cli/progress.h"
+#include "builder/cli/setup_image.h"
 #include "builder/cli/tool_error.h"
 #include "builder/encoder/packed_block.h"
 #include "builder/pe/format_error.h"
-#include "builder/pe/image.h"
 #include "builder/pe/resource_reader.h"
 #include "builder/pe/resource_writer.h"
 #include "pack/format.h"
@@ -61,15 +63,12 @@ fs::path LocateStub(const BuildOptions& options) {
             return candidate.lexically_normal();
     }
     throw ToolError("no launcher stub given and none installed with the tool (looked for " +
-                    candidates[0].lexically_normal().string() + " and " +
-                    candidates[1].lexically_normal().string() + "); give one with --stub");
+                    PathText(candidates[0].lexically_normal()) + " and " +
+                    PathText(candidates[1].lexically_normal()) + "); give one with --stub");
 }
 
 Bytes ReadStub(const fs::path& path) {
-    Bytes stub = ReadWholeFile(path, kLargestFormatSize);
-    if (!pe::IsPe32GuiExecutable(stub))
-        FailWithFile(path, "not a PE32 launcher: the stub must be a 32-bit Windows GUI executable");
-    return stub;
+    return ReadLauncherFile(path, "not a PE32 launcher: ");
 }
 
 // The icon, version block and manifest resources the options ask for. The stub's own are edited,
@@ -90,7 +89,7 @@ std::vector<pe::Resource> BrandingResources(const fs::path& stubPath, const Byte
 }
 
 Bytes PackBlock(const PayloadInput& input, const Bytes& content, const BuildOptions& options) {
-    ProgressLine progress("packing " + input.file.filename().string() + " as " + input.resource,
+    ProgressLine progress("packing " + PathText(input.file.filename()) + " as " + input.resource,
                           content.size());
     encoder::BlockOptions block;
     block.store = options.store;
@@ -199,8 +198,9 @@ int RunBuild(const BuildOptions& options) {
     CheckPackedSizes(stub.size(), inputs, resources, brandingCount, options.output);
     Bytes image = WriteImage(stubPath, stub, resources, options.output);
     WriteOutputFile(options.output, image);
-    std::cout << options.output.string() << ": " << image.size() << " bytes, "
-              << resources.size() - brandingCount << " payload resources\n";
+    std::cout << PathText(options.output) << ": " << Counted(image.size(), "byte", "bytes") << ", "
+              << Counted(resources.size() - brandingCount, "payload resource", "payload resources")
+              << "\n";
     return kExitOk;
 }
 

@@ -9,36 +9,91 @@
 #include "builder/brand/utf16.h"
 #include "builder/brand/version_info.h"
 #include "builder/brand/version_number.h"
+#include "builder/cli/help_format.h"
+#include "builder/cli/host.h"
 #include "builder/cli/messages.h"
+#include "builder/cli/path_text.h"
 #include "builder/encoder/encoder.h"
 
 namespace setup_pack {
+namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kExitCodeHelp =
-    "Exit codes:\n"
-    "  0  success\n"
-    "  1  the payload has faults: a damaged block, or a resource the launcher never extracts\n"
-    "  2  the command line could not be understood\n"
-    "  3  an input or output error: a missing or unreadable file, an icon or manifest that is\n"
-    "     not well-formed, a stub that is not a PE32 launcher, an input too large for the\n"
-    "     format's 32-bit sizes, an existing file in the way of extract without --force, or an\n"
-    "     output that cannot be written";
+// Help is laid out for a terminal this wide when it is not shown on one.
+constexpr std::size_t kDefaultColumns = 80;
 
-template <typename Target>
-CLI::Option* AddFileOption(CLI::App* command, const char* name, Target& target,
-                           const char* description) {
-    return command->add_option(name, target, description)->type_name("FILE");
+// One line per exit code; the help wraps each under its own text.
+constexpr const char* kExitCodesHeading = "Exit codes:\n"
+                                          "  0  success\n";
+constexpr const char* kFaultsExit =
+    "  1  the payload has faults: a damaged block, or a resource the launcher never extracts\n";
+constexpr const char* kUsageExit = "  2  the command line could not be understood\n";
+constexpr const char* kInputOutputExit = "  3  an input or output error: ";
+constexpr const char* kNoSetup = "a missing or unreadable file, or one that is no setup (not a "
+                                 "PE32 GUI program, truncated, no payload)";
+
+const std::string kToolExitCodes =
+    std::string(kExitCodesHeading) + kFaultsExit + kUsageExit + kInputOutputExit +
+    "a missing or unreadable file, an icon or manifest that is not well-formed, a stub that is "
+    "not a PE32 launcher, an input too large for the format's 32-bit sizes or the launcher, a "
+    "file that is no setup, an existing file in the way of extract without --force, or an "
+    "output that cannot be written";
+const std::string kBuildExitCodes =
+    std::string(kExitCodesHeading) + kUsageExit + kInputOutputExit +
+    "a missing or unreadable input, an icon or manifest that is not well-formed, a stub that is "
+    "not a PE32 launcher, an input too large for the format's 32-bit sizes or a payload too "
+    "large for the launcher, or an output that is not a regular file or cannot be written";
+const std::string kListExitCodes =
+    std::string(kExitCodesHeading) + kUsageExit + kInputOutputExit + kNoSetup;
+const std::string kVerifyExitCodes =
+    std::string(kExitCodesHeading) + kFaultsExit + kUsageExit + kInputOutputExit + kNoSetup;
+const std::string kExtractExitCodes =
+    std::string(kExitCodesHeading) +
+    "  1  a damaged block was reported, and its file not written\n" + kUsageExit +
+    kInputOutputExit + kNoSetup +
+    ", an existing file in the way without --force, or a file that cannot be written";
+
+void Assign(fs::path& target, const std::string& text) {
+    target = PathFromText(text);
 }
 
-CLI::App* AddCommand(CLI::App& app, const char* name, const char* description) {
+void Assign(std::optional<fs::path>& target, const std::string& text) {
+    target = PathFromText(text);
+}
+
+// Paths are taken as text and made into paths here, so that on Windows they never pass through
+// the 8-bit code page.
+template <typename Target>
+CLI::Option* AddFileOption(CLI::App* command, const char* name, Target& target,
+                           const char* description, const char* typeName = "FILE") {
+    return command
+        ->add_option_function<std::string>(
+            name, [&target](const std::string& text) { Assign(target, text); }, description)
+        ->type_name(typeName);
+}
+
+CLI::Option* AddFileOption(CLI::App* command, const char* name, std::vector<fs::path>& target,
+                           const char* description) {
+    return command
+        ->add_option_function<std::vector<std::string>>(
+            name,
+            [&target](const std::vector<std::string>& texts) {
+                for (const std::string& text : texts)
+                    target.push_back(PathFromText(text));
+            },
+            description)
+        ->type_name("FILE");
+}
+
+CLI::App* AddCommand(CLI::App& app, const char* name, const char* description,
+                     const std::string& exitCodes) {
     CLI::App* command = app.add_subcommand(name, description);
-    command->footer(kExitCodeHelp);
+    command->footer(exitCodes);
     return command;
 }
 
-// A check that reports, as the option's error, what `parse` throws for a value.
+// A check that reports, as the option's error, what `parse` throws for a value, naming the value.
 template <typename Parse> CLI::Validator ParsedBy(Parse parse) {
     return CLI::Validator(
         [parse](std::string& value) -> std::string {
@@ -46,7 +101,10 @@ template <typename Parse> CLI::Validator ParsedBy(Parse parse) {
                 parse(value);
                 return {};
             } catch (const std::invalid_argument& error) {
-                return error.what();
+                const std::string quoted = "\"" + value + "\"";
+                const std::string problem = error.what();
+                return problem.find(quoted) == std::string::npos ? quoted + ": " + problem
+                                                                 : problem;
             }
         },
         "");
@@ -126,7 +184,8 @@ void DeclareBuild(CLI::App& app, CommandLine& line) {
         "resources. The four named files become packed blocks (compressed unless --store); each "
         "--pack file becomes a numbered pack (PACK1, PACK2, ..., numbered in hexadecimal) that "
         "the launcher writes unchanged as the files 1, 2, .... The same inputs always give the "
-        "same bytes. The output appears only once complete.");
+        "same bytes. The output appears only once complete.",
+        kBuildExitCodes);
     AddFileOption(c, "--stub", o.stub,
                   "The launcher to copy (default: setup.exe beside this tool, then "
                   "../share/setup-pack/setup.exe)");
@@ -155,8 +214,9 @@ void DeclareList(CLI::App& app, CommandLine& line) {
         "stored or compressed, packed and unpacked size, ratio, and whether its CRC-32 and stream "
         "checksum hold; then the branding, with the execution level Windows reads (inside "
         "trustInfo/security/requestedPrivileges) and every control character in the file's text "
-        "escaped. Exits 0 whenever the file can be read; verify judges the faults.");
-    c->add_option("SETUP", line.list.setup, "The setup executable")->required()->type_name("FILE");
+        "escaped. Exits 0 whenever the file can be read; verify judges the faults.",
+        kListExitCodes);
+    AddFileOption(c, "SETUP", line.list.setup, "The setup executable")->required();
     c->add_flag("--json", line.list.json,
                 "Print JSON for programs instead of a table. A SETUP path that is not UTF-8 "
                 "appears with U+FFFD for each invalid byte, and its bytes in hex as setup_hex");
@@ -175,10 +235,9 @@ void DeclareVerify(CLI::App& app, CommandLine& line) {
         "more "
         "than the launcher can allocate is a fault), taken only once its stream is known to "
         "decode to exactly that. list and extract need the same, and take time in step with the "
-        "file's size; the first 100 faults are printed, then how many more there are.");
-    c->add_option("SETUP", line.verify.setup, "The setup executable")
-        ->required()
-        ->type_name("FILE");
+        "file's size; the first 100 faults are printed, then how many more there are.",
+        kVerifyExitCodes);
+    AddFileOption(c, "SETUP", line.verify.setup, "The setup executable")->required();
 }
 
 void DeclareExtract(CLI::App& app, CommandLine& line) {
@@ -189,9 +248,10 @@ void DeclareExtract(CLI::App& app, CommandLine& line) {
         "needed), without running anything. Numbered packs are written up to the first missing "
         "number, as the launcher does. A damaged block is reported and its file is not written; "
         "the other files still are, and the exit code is 1. Existing files are left alone, and "
-        "nothing is written, unless --force is given.");
-    c->add_option("SETUP", o.setup, "The setup executable")->required()->type_name("FILE");
-    c->add_option("DIR", o.directory, "Where to write the files")->required()->type_name("DIR");
+        "nothing is written, unless --force is given.",
+        kExtractExitCodes);
+    AddFileOption(c, "SETUP", o.setup, "The setup executable")->required();
+    AddFileOption(c, "DIR", o.directory, "Where to write the files", "DIR")->required();
     c->add_flag("--force", o.force, "Replace files that already exist");
 }
 
@@ -201,7 +261,11 @@ void DeclareCommandLine(CLI::App& app, CommandLine& line) {
     app.name(std::string(kToolName));
     app.description("Builds self-extracting setup executables for 32-bit Windows from the launcher "
                     "stub and the payload files, and lists, verifies and extracts built ones.");
-    app.footer(kExitCodeHelp);
+    app.footer(kToolExitCodes);
+    // Inherited by the commands as they are added: a "/" argument is a path, on Windows too.
+    app.allow_windows_style_options(false);
+    const std::size_t columns = StandardOutputColumns();
+    app.formatter(std::make_shared<WrappingFormatter>(columns != 0 ? columns : kDefaultColumns));
     app.set_version_flag("--version", std::string(kToolName) + " " + SETUP_PACK_VERSION);
     app.require_subcommand(1);
     DeclareBuild(app, line);

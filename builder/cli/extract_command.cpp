@@ -5,6 +5,7 @@
 #include "builder/cli/exit_codes.h"
 #include "builder/cli/file_io.h"
 #include "builder/cli/messages.h"
+#include "builder/cli/path_text.h"
 #include "builder/cli/setup_image.h"
 #include "builder/cli/tool_error.h"
 #include "pack/packed_block.h"
@@ -36,13 +37,14 @@ void RefuseToOverwrite(const ExtractOptions& options,
         fs::path target = options.directory / entry->fileName;
         std::error_code error;
         if (fs::exists(fs::symlink_status(target, error))) {
-            PrintError(target.string() + ": already exists");
+            PrintError(PathText(target) + ": already exists");
             ++existing;
         }
     }
     if (existing != 0)
-        FailWithFile(options.directory, "refusing to overwrite " + std::to_string(existing) +
-                                            " existing file(s); pass --force to replace them");
+        FailWithFile(options.directory, "refusing to overwrite " +
+                                            Counted(existing, "existing file", "existing files") +
+                                            "; pass --force to replace them");
 }
 
 // The launcher's own unpacking, so that the file holds exactly what the launcher would write.
@@ -61,7 +63,7 @@ void WriteEntry(const fs::path& target, const PayloadEntry& entry) {
         WriteUnpackedBlock(target, entry.data);
     else
         WriteFileAtomically(target, entry.data);
-    std::cout << target.string() << '\n';
+    std::cout << PathText(target) << '\n';
 }
 
 void MakeDirectory(const fs::path& directory) {
@@ -75,6 +77,8 @@ void MakeDirectory(const fs::path& directory) {
 
 int RunExtract(const ExtractOptions& options) {
     PayloadSurvey survey = ReadSetupImage(options.setup);
+    if (survey.entries.empty())
+        FailWithFile(options.setup, "nothing to extract");
     std::vector<const PayloadEntry*> writable = WritableEntries(survey);
     if (!options.force)
         RefuseToOverwrite(options, writable);
@@ -82,11 +86,11 @@ int RunExtract(const ExtractOptions& options) {
     for (const PayloadEntry* entry : writable)
         WriteEntry(options.directory / entry->fileName, *entry);
     for (const std::string& fault : survey.faults)
-        PrintWarning(options.setup.string() + ": " + fault);
+        PrintWarning(PathText(options.setup) + ": " + fault);
     int exitCode = kExitOk;
     for (const PayloadEntry& entry : survey.entries) {
         if (!entry.fileName.empty() && Damaged(entry)) {
-            PrintError((options.directory / entry.fileName).string() + ": not written, " +
+            PrintError(PathText(options.directory / entry.fileName) + ": not written, " +
                        entry.name + " is damaged");
             exitCode = kExitFaults;
         }

@@ -8,6 +8,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -27,6 +28,27 @@ bool StandardErrorIsTerminal() {
     return _isatty(_fileno(stderr)) != 0;
 }
 
+std::size_t StandardOutputColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO screen;
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &screen))
+        return 0;
+    return std::size_t(screen.srWindow.Right - screen.srWindow.Left + 1);
+}
+
+std::vector<std::string> ArgumentsText(int argc, wchar_t** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) {
+        const int wide = int(wcslen(argv[i]));
+        std::string text(std::size_t(WideCharToMultiByte(CP_UTF8, 0, argv[i], wide, nullptr, 0,
+                                                         nullptr, nullptr)),
+                         '\0');
+        WideCharToMultiByte(CP_UTF8, 0, argv[i], wide, text.data(), int(text.size()), nullptr,
+                            nullptr);
+        arguments.push_back(std::move(text));
+    }
+    return arguments;
+}
+
 #else
 
 std::filesystem::path OwnExecutablePath() {
@@ -37,6 +59,13 @@ std::filesystem::path OwnExecutablePath() {
 
 bool StandardErrorIsTerminal() {
     return isatty(fileno(stderr)) != 0;
+}
+
+std::size_t StandardOutputColumns() {
+    winsize size = {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
 }
 
 #endif

@@ -8,6 +8,7 @@
 #include "builder/cli/branding_listing.h"
 #include "builder/cli/commands.h"
 #include "builder/cli/exit_codes.h"
+#include "builder/cli/path_text.h"
 #include "builder/cli/setup_image.h"
 
 namespace setup_pack {
@@ -131,7 +132,7 @@ std::string HexBytes(const std::string& text) {
 // its bytes are given in hex as well, so that a program can still name the file.
 void PrintJson(const ListOptions& options, const PayloadSurvey& survey,
                const std::vector<ListRow>& rows, const brand::Branding& branding) {
-    const std::string setup = options.setup.string();
+    const std::string setup = PathText(options.setup);
     nlohmann::ordered_json document = {{"setup", setup}};
     if (!brand::IsUtf8(setup))
         document["setup_hex"] = HexBytes(setup);

@@ -3,25 +3,39 @@
 #include <CLI/CLI.hpp>
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "builder/cli/command_line.h"
 #include "builder/cli/exit_codes.h"
+#include "builder/cli/host.h"
 #include "builder/cli/messages.h"
 #include "builder/cli/output_file.h"
 #include "builder/cli/tool_error.h"
+#include "builder/cli/usage_check.h"
 #include "pack/crc32.h"
 
 namespace {
 
-int Run(int argc, char** argv) {
+// arguments[0] is the program's own name.
+int Run(const std::vector<std::string>& arguments) {
     using namespace setup_pack;
     CLI::App app;
     CommandLine line;
     DeclareCommandLine(app, line);
+    if (std::optional<int> answered = AnswerHelpOrUnknownNames(
+            app, std::vector<std::string>(arguments.begin() + 1, arguments.end())))
+        return *answered;
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
     try {
-        app.parse(argc, argv);
+        app.parse(int(argv.size()), argv.data());
     } catch (const CLI::ParseError& error) {
-        return app.exit(error) == 0 ? kExitOk : kExitUsage;
+        if (error.get_exit_code() == 0)
+            return app.exit(error); // --help or --version
+        PrintError(error.what());
+        return kExitUsage;
     }
     try {
         return RunChosenCommand(line);
@@ -35,12 +49,23 @@ int Run(int argc, char** argv) {
     return kExitInputOutput;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int Main(const std::vector<std::string>& arguments) {
     InitCrc32Table();
     setup_pack::RemovePendingFileOnInterrupt();
-    int exitCode = Run(argc, argv);
-    setup_pack::IgnoreInterruptsFromHereOn();
+    int exitCode = Run(arguments);
+    setup_pack::BlockInterruptsFromHereOn();
     return exitCode;
 }
+
+} // namespace
+
+#ifdef _WIN32
+// Linked with -municode: the arguments arrive as UTF-16, whatever the system's code page.
+int wmain(int argc, wchar_t** argv) {
+    return Main(setup_pack::ArgumentsText(argc, argv));
+}
+#else
+int main(int argc, char** argv) {
+    return Main(std::vector<std::string>(argv, argv + argc));
+}
+#endif

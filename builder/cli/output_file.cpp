@@ -13,6 +13,7 @@
 #else
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,11 @@ constexpr char kInterruptedMessage[] = "setup-pack: error: interrupted; no parti
 
 // Larger writes are split, so that every call's size fits the system's count type.
 constexpr std::size_t kLargestWrite = std::size_t(1) << 30;
+
+// Held across a commit's rename: an interrupt then waits (on Windows, its handler thread; on POSIX,
+// the blocked signal) until the next file is begun or for good. One body per platform.
+void HoldInterrupts();
+void LetInterruptsThrough();
 
 } // namespace
 
@@ -49,10 +55,11 @@ bool MarkForDeletion(HANDLE file, bool remove) {
                                       sizeof disposition) != 0;
 }
 
-// Held while a complete file loses its deletion mark and takes its place, so that an interrupt
-// cannot end the tool between the two and leave it under its temporary name; and taken for good
-// once the tool has its result, so that an interrupt cannot then change it.
+// Held from just before a complete file loses its deletion mark and takes its place, so that an
+// interrupt cannot end the tool between the two and leave it under its temporary name, nor say
+// "interrupted" once the new file is in place; and taken for good once the tool has its result.
 SRWLOCK commitLock = SRWLOCK_INIT;
+bool commitLockHeld = false; // only the main thread takes and gives back the lock
 
 // Runs on a thread of its own while the main thread may be writing. The file being written is
 // marked for deletion until it is complete, so ending the process removes it: this way even a
@@ -69,6 +76,16 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
     return TRUE;
 }
 
+void HoldInterrupts() {
+    if (!std::exchange(commitLockHeld, true))
+        AcquireSRWLockExclusive(&commitLock);
+}
+
+void LetInterruptsThrough() {
+    if (std::exchange(commitLockHeld, false))
+        ReleaseSRWLockExclusive(&commitLock);
+}
+
 } // namespace
 
 struct PendingFile::Handle {
@@ -81,11 +98,18 @@ void RemovePendingFileOnInterrupt() {
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
-void IgnoreInterruptsFromHereOn() {
-    AcquireSRWLockExclusive(&commitLock); // kept: the process ends with it
+// A live run opened its file without sharing it for writing, so the exclusive open fails there.
+bool RemoveIfAbandoned(const fs::path& path) {
+    HANDLE file = CreateFileW(path.wstring().c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
 }
 
 std::optional<PendingFile> PendingFile::CreateNew(const fs::path& path, const fs::path& shownName) {
+    LetInterruptsThrough();
     auto handle = std::make_unique<Handle>(Handle{INVALID_HANDLE_VALUE, path.wstring(), shownName});
     handle->file = CreateFileW(handle->path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -122,7 +146,7 @@ void PendingFile::Write(std::span<const std::uint8_t> bytes) {
 void PendingFile::Commit(const fs::path& target, std::optional<fs::perms>) {
     if (!FlushFileBuffers(handle_->file))
         FailWithFile(handle_->shownName, "cannot write: " + SystemMessage(GetLastError()));
-    AcquireSRWLockExclusive(&commitLock);
+    HoldInterrupts();
     const char* problem = nullptr;
     DWORD error = 0;
     if (!MarkForDeletion(handle_->file, false)) {
@@ -137,7 +161,6 @@ void PendingFile::Commit(const fs::path& target, std::optional<fs::perms>) {
             DeleteFileW(handle_->path.c_str());
         }
     }
-    ReleaseSRWLockExclusive(&commitLock);
     if (problem)
         FailWithFile(handle_->shownName, problem + SystemMessage(error));
 }
@@ -153,8 +176,10 @@ std::string SystemMessage(int code) {
     return std::generic_category().message(code);
 }
 
-// Removes the file, says so, and lets the signal end the tool with its usual status: the handler
-// was installed to run once and not to block its own signal.
+// Removes the file, says so, and lets the signal end the tool with its usual status. The handler
+// runs with every interrupt blocked, its own included, so the raised signal stays pending until it
+// returns; the disposition was reset to the default on entry, so that is when the signal ends the
+// tool.
 void OnInterrupt(int signal) {
     if (const char* path = pendingPath.load())
         unlink(path);
@@ -171,6 +196,22 @@ sigset_t InterruptSignals() {
     return signals;
 }
 
+// The mask from before the hold, given back after it, so that signals blocked when the tool was
+// started stay blocked.
+sigset_t maskBeforeHold;
+bool interruptsHeld = false; // only the main thread holds and lets go
+
+void HoldInterrupts() {
+    sigset_t interrupts = InterruptSignals();
+    if (!std::exchange(interruptsHeld, true))
+        pthread_sigmask(SIG_BLOCK, &interrupts, &maskBeforeHold);
+}
+
+void LetInterruptsThrough() {
+    if (std::exchange(interruptsHeld, false))
+        pthread_sigmask(SIG_SETMASK, &maskBeforeHold, nullptr);
+}
+
 } // namespace
 
 struct PendingFile::Handle {
@@ -182,7 +223,7 @@ struct PendingFile::Handle {
 void RemovePendingFileOnInterrupt() {
     struct sigaction action = {};
     action.sa_handler = OnInterrupt;
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    action.sa_flags = SA_RESETHAND;
     action.sa_mask = InterruptSignals();
     // A signal ignored from the start (nohup, a background job of a script) stays ignored.
     for (int signal : kInterrupts) {
@@ -192,12 +233,21 @@ void RemovePendingFileOnInterrupt() {
     }
 }
 
-void IgnoreInterruptsFromHereOn() {
-    sigset_t interrupts = InterruptSignals();
-    pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
+// A live run holds a lock on its file from just after creating it; the caller only asks about files
+// older than its own start, which their runs have long since locked.
+bool RemoveIfAbandoned(const fs::path& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status = {};
+    bool removed = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                   flock(fd, LOCK_EX | LOCK_NB) == 0 && unlink(path.c_str()) == 0;
+    close(fd);
+    return removed;
 }
 
 std::optional<PendingFile> PendingFile::CreateNew(const fs::path& path, const fs::path& shownName) {
+    LetInterruptsThrough();
     auto handle = std::make_unique<Handle>(Handle{-1, path.string(), shownName});
     // Published before the file exists: an interrupt in between removes a name not there yet.
     pendingPath.store(handle->path.c_str());
@@ -209,6 +259,9 @@ std::optional<PendingFile> PendingFile::CreateNew(const fs::path& path, const fs
             return std::nullopt;
         FailWithFile(shownName, "cannot create: " + SystemMessage(error));
     }
+    // Tells a later run that this file is not abandoned; a file system without locks only loses
+    // that clean-up.
+    flock(handle->fd, LOCK_EX | LOCK_NB);
     return PendingFile(std::move(handle));
 }
 
@@ -240,17 +293,26 @@ void PendingFile::Commit(const fs::path& target, std::optional<fs::perms> mode) 
     if (mode && fchmod(handle_->fd, mode_t(*mode)) != 0)
         FailWithFile(handle_->shownName, "cannot keep its mode: " + SystemMessage(errno));
     int fd = std::exchange(handle_->fd, -1);
+    // Keeps the file locked until it has its name, so that no other run takes it for abandoned.
+    int lockHolder = dup(fd);
+    HoldInterrupts();
     const char* problem = close(fd) != 0                                       ? "cannot write: "
                           : rename(handle_->path.c_str(), target.c_str()) != 0 ? "cannot replace: "
                                                                                : nullptr;
+    int error = errno;
+    if (lockHolder >= 0)
+        close(lockHolder);
     if (problem) {
-        int error = errno;
         unlink(handle_->path.c_str());
         FailWithFile(handle_->shownName, problem + SystemMessage(error));
     }
 }
 
 #endif
+
+void BlockInterruptsFromHereOn() {
+    HoldInterrupts();
+}
 
 PendingFile::PendingFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 

@@ -15,9 +15,13 @@ namespace setup_pack {
 // Makes interrupts remove the file being written. Called once, before any file is written.
 void RemovePendingFileOnInterrupt();
 
-// Called once the tool has its exit code: an interrupt after this no longer ends the tool, so that
-// the code and the messages agree with what was written.
-void IgnoreInterruptsFromHereOn();
+// Called once the tool has its exit code: interrupts are blocked from then on (a Ctrl+C handler
+// waits), so that the code and the messages agree with what was written.
+void BlockInterruptsFromHereOn();
+
+// Removes path, a temporary file that an earlier run left when it was killed, unless a live run
+// still has it open. Returns whether it was removed.
+bool RemoveIfAbandoned(const std::filesystem::path& path);
 
 class PendingFile {
   public:
@@ -35,7 +39,9 @@ class PendingFile {
     void Write(std::span<const std::uint8_t> bytes);
 
     // Flushes the bytes to the disk, gives the file mode when given one (POSIX permissions; Windows
-    // has none to keep) and renames it to target, replacing what is there.
+    // has none to keep) and renames it to target, replacing what is there. Interrupts are held from
+    // just before the rename until the next file is created, so that an interrupt that ends the
+    // tool always finds the old target in place.
     void Commit(const std::filesystem::path& target, std::optional<std::filesystem::perms> mode);
 
   private:

@@ -1,13 +1,22 @@
 #pragma once
 // Reading a built setup executable for the commands that inspect one.
 #include <filesystem>
+#include <string_view>
 
+#include "builder/cli/file_io.h"
 #include "builder/cli/payload_survey.h"
 
 namespace setup_pack {
 
-// The payload of the setup executable at path. Throws ToolError naming the file when it cannot be
-// read or is not a PE32 image whose resources can be parsed.
+// The whole file, once its headers, read first, show a PE32 GUI program whose sections the file
+// holds. Throws ToolError naming the file and, after refusal, what it is instead.
+Bytes ReadLauncherFile(const std::filesystem::path& path, std::string_view refusal);
+
+inline constexpr std::string_view kNoPayload =
+    "no payload resources, so not a setup built by setup-pack";
+
+// The payload of the setup executable at path, with a warning when it holds none. Throws ToolError
+// naming the file when it cannot be read or is not a PE32 image whose resources can be parsed.
 PayloadSurvey ReadSetupImage(const std::filesystem::path& path);
 
 // The first of the setup's own resources of each predefined, numbered type (icon group, version

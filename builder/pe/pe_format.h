@@ -43,6 +43,7 @@ inline constexpr std::uint32_t kOptNumberOfRvaAndSizes = 92;
 inline constexpr std::uint32_t kOptDataDirectories = 96;
 
 inline constexpr std::uint16_t kSubsystemWindowsGui = 2;
+inline constexpr std::uint16_t kSubsystemWindowsConsole = 3;
 
 // Data directories: an RVA and a size each, except the security one, whose first word is a file
 // offset. The format defines 16; a header may declare fewer.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 #include <regex>
+#include <sstream>
 
 #include "tests/builder/payload_files.h"
 #include "tests/builder/tool_run.h"
@@ -33,6 +34,24 @@ fs::path MakeSparse(const fs::path& path, std::uintmax_t size = kTooLarge) {
     WriteBytes(path, {});
     fs::resize_file(path, size);
     return path;
+}
+
+// A copy of the launcher as a console program: the subsystem field of its optional header set to 3.
+fs::path ConsoleProgram(const fs::path& path) {
+    Bytes image = ReadBytes(LAUNCHER_STUB);
+    const std::size_t peOffset = image[0x3C] | image[0x3D] << 8 | image[0x3E] << 16;
+    image.at(peOffset + 4 + 20 + 68) = 3;
+    WriteBytes(path, image);
+    return path;
+}
+
+// A built setup cut one byte short, as a download that broke off at the end.
+fs::path TruncatedSetup(const fs::path& dir) {
+    fs::path setup = BuildTestSetup(dir / "built", 1, true);
+    fs::path cut = dir / "in/cut.exe";
+    fs::copy_file(setup, cut);
+    fs::resize_file(cut, fs::file_size(cut) - 1);
+    return cut;
 }
 
 std::vector<std::string> Build(const fs::path& stub, const fs::path& install,
@@ -141,8 +160,68 @@ const ErrorCase kCases[] = {
          return Build(LAUNCHER_STUB, p.install, {"--level", "3", "--store"}, d / "out/setup.exe");
      },
      2, "", "--store"},
+    {"OutputIsADirectory",
+     [](const fs::path& d, const Payload& p) {
+         return Build(LAUNCHER_STUB, p.install, {}, d / "out");
+     },
+     3, "out", "not a regular file but a directory"},
+    // What a file is instead of a setup, told from its headers before the rest is read.
+    {"VerifyOfATruncatedSetup",
+     [](const fs::path& d, const Payload&) {
+         return std::vector<std::string>{"verify", TruncatedSetup(d).string()};
+     },
+     3, "in/cut.exe", "truncated: the sections need "},
+    {"ListOfAConsoleProgram",
+     [](const fs::path& d, const Payload&) {
+         return std::vector<std::string>{"list", ConsoleProgram(d / "in/console.exe").string()};
+     },
+     3, "in/console.exe", "a console program, not a setup launcher"},
+    {"StubIsAConsoleProgram",
+     [](const fs::path& d, const Payload& p) {
+         return Build(ConsoleProgram(d / "in/console.exe"), p.install, {}, d / "out/setup.exe");
+     },
+     3, "in/console.exe", "not a PE32 launcher: a console program"},
+    {"ExtractOfTheBareLauncher",
+     [](const fs::path& d, const Payload&) {
+         fs::copy_file(LAUNCHER_STUB, d / "in/launcher.exe");
+         return std::vector<std::string>{"extract", (d / "in/launcher.exe").string(),
+                                         (d / "out").string()};
+     },
+     3, "in/launcher.exe", "no payload resources"},
+    {"MisspeltOption",
+     [](const fs::path& d, const Payload& p) {
+         return std::vector<std::string>{"build", "--instal", p.install.string(), "-o",
+                                         (d / "out/setup.exe").string()};
+     },
+     2, "", "unknown option --instal; did you mean --install?"},
+    {"MisspeltOptionWithAValue",
+     [](const fs::path& d, const Payload& p) {
+         return Build(LAUNCHER_STUB, p.install, {"--levl", "9"}, d / "out/setup.exe");
+     },
+     2, "", "unknown option --levl; did you mean --level?"},
+    {"UnknownOption",
+     [](const fs::path& d, const Payload&) {
+         return std::vector<std::string>{"verify", "--quick", (d / "in/x.exe").string()};
+     },
+     2, "", "unknown option --quick; setup-pack help verify lists them"},
+    {"MisspeltCommand",
+     [](const fs::path& d, const Payload& p) {
+         return std::vector<std::string>{"biuld", "--install", p.install.string(), "-o",
+                                         (d / "out/setup.exe").string()};
+     },
+     2, "", "unknown command biuld; did you mean build?"},
+    {"HelpOfAMisspeltCommand",
+     [](const fs::path&, const Payload&) {
+         return std::vector<std::string>{"help", "lsit"};
+     },
+     2, "", "unknown command lsit; did you mean list?"},
+    {"BadVersionNamesOptionAndValue",
+     [](const fs::path& d, const Payload& p) {
+         return Build(LAUNCHER_STUB, p.install, {"--file-version", "1.2.x.4"}, d / "out/setup.exe");
+     },
+     2, "", "--file-version: \"1.2.x.4\""},
     {"NoCommand", [](const fs::path&, const Payload&) { return std::vector<std::string>{}; }, 2, "",
-     "subcommand"},
+     "a command is required"},
 };
 
 class Errors : public ::testing::TestWithParam<ErrorCase> {};
@@ -233,6 +312,40 @@ TEST(Help, EveryCommandDocumentsItsOptionsAndTheExitCodes) {
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(std::regex_search(version.out, std::regex("^setup-pack [0-9]+\\.[0-9]+\\.[0-9]+")))
         << version.out;
+}
+
+// `help COMMAND` is COMMAND --help; both fit the 80 columns of a pipe, and each command lists only
+// the exit codes it can end with.
+TEST(Help, IsOneCommandAwayAndFitsEightyColumnsWithEachCommandsOwnExitCodes) {
+    CommandResult overview = RunTool({"help"});
+    EXPECT_EQ(overview.exitCode, 0) << overview.err;
+    EXPECT_EQ(overview.out, RunTool({"--help"}).out);
+    const std::pair<const char*, bool> kCommands[] = {
+        {"build", false}, {"list", false}, {"verify", true}, {"extract", false}};
+    for (const auto& [command, faultsExit] : kCommands) {
+        SCOPED_TRACE(command);
+        CommandResult help = RunTool({"help", command});
+        EXPECT_EQ(help.exitCode, 0) << help.err;
+        EXPECT_EQ(help.out, RunTool({command, "--help"}).out);
+        EXPECT_EQ(help.out.find("  1  the payload has faults") != std::string::npos, faultsExit)
+            << help.out;
+        std::istringstream lines(help.out + overview.out);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), 80u) << line;
+    }
+}
+
+// "1 payload resource", not "1 payload resources".
+TEST(Messages, CountInTheRightNumber) {
+    fs::path dir = FreshTestDirectory();
+    Payload payload = WritePayload(dir / "in", 0);
+    fs::path setup = dir / "setup.exe";
+    CommandResult build = RunTool({"build", "--stub", LAUNCHER_STUB, "--install",
+                                   payload.install.string(), "-o", setup.string()});
+    ASSERT_EQ(build.exitCode, 0) << build.err;
+    EXPECT_TRUE(build.out.ends_with(" bytes, 1 payload resource\n")) << build.out;
+    CommandResult verify = RunTool({"verify", setup.string()});
+    EXPECT_EQ(verify.out, setup.string() + ": ok, 1 payload resource intact\n");
 }
 
 // Every option that a command's help lists is in the manual page too, which is written by hand.

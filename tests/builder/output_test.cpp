@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -142,6 +144,111 @@ TEST(ExistingOutput, KeepsItsModeAndALinkToItIsWrittenThrough) {
               std::string::npos)
         << refused.err;
     EXPECT_FALSE(fs::exists(dir / "out/missing.exe"));
+}
+
+// A build asked to write onto something that is not a regular file leaves it as it is: a FIFO
+// stays a FIFO (and nothing is written into it), a directory a directory, also through a link.
+TEST(NonRegularOutput, IsRefusedAndLeftAsItIs) {
+    fs::path dir = FreshTestDirectory();
+    Payload payload = WritePayload(dir / "in", 0);
+    fs::path out = dir / "out";
+    fs::create_directories(out / "directory");
+    ASSERT_EQ(mkfifo((out / "fifo").c_str(), 0600), 0) << std::strerror(errno);
+    fs::create_symlink("fifo", out / "link-to-fifo");
+    const std::pair<const char*, const char*> kCases[] = {
+        {"fifo", "a FIFO"}, {"link-to-fifo", "a FIFO"}, {"directory", "a directory"}};
+    for (const auto& [name, kind] : kCases) {
+        SCOPED_TRACE(name);
+        CommandResult refused = RunTool({"build", "--stub", LAUNCHER_STUB, "--install",
+                                         payload.install.string(), "-o", (out / name).string()});
+        EXPECT_EQ(refused.exitCode, 3);
+        EXPECT_NE(refused.err.find((out / name).string() + ": not a regular file but " + kind),
+                  std::string::npos)
+            << refused.err;
+    }
+    EXPECT_TRUE(fs::is_fifo(out / "fifo"));
+    EXPECT_TRUE(fs::is_directory(out / "directory"));
+    EXPECT_EQ(FileNames(out), (std::vector<std::string>{"directory", "fifo", "link-to-fifo"}));
+}
+
+// Run as root, a build onto /dev/null would otherwise turn the device into a file: tried in a
+// mount namespace of its own with a /dev of its own, so that the machine's device stays out of it.
+TEST(NonRegularOutput, DeviceNodeIsRefusedInAPrivateDev) {
+    fs::path dir = FreshTestDirectory();
+    Payload payload = WritePayload(dir / "in", 0);
+    const std::string script =
+        "mount -t tmpfs none /dev && mknod -m 666 /dev/null c 1 3 || exit 77\n"
+        "\"$@\" 2>&1\n"
+        "status=$?\n"
+        "test -c /dev/null || echo 'no longer a device'\n"
+        "exit $status\n";
+    CommandResult run =
+        RunCommand({"unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script, "sh",
+                    SETUP_PACK_TOOL, "build", "--stub", LAUNCHER_STUB, "--install",
+                    payload.install.string(), "-o", "/dev/null"});
+    if (run.exitCode == 77 || run.err.find("unshare") != std::string::npos)
+        GTEST_SKIP() << "cannot make a mount namespace with its own /dev here: " << run.err
+                     << run.out;
+    EXPECT_EQ(run.exitCode, 3) << run.out;
+    EXPECT_NE(run.out.find("/dev/null: not a regular file but a device"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("no longer a device"), std::string::npos) << run.out;
+}
+
+// A build killed outright (nothing can catch SIGKILL) leaves its temporary file; the next build
+// of the same output removes it and says so, while the file of a build that is only stopped is
+// still in use and stays.
+TEST(AbandonedTemporaryFile, IsRemovedByTheNextBuildUnlessItsBuildStillRuns) {
+    fs::path dir = FreshTestDirectory();
+    Payload payload = WritePayload(dir / "in", 0);
+    fs::path out = dir / "out";
+    fs::create_directories(out);
+    fs::path pack = LargeSparseFile(dir / "in/large.dat");
+    const std::vector<std::string> large = BuildCommand(payload.install, pack, out / "setup.exe");
+    const std::vector<std::string> small{SETUP_PACK_TOOL,
+                                         "build",
+                                         "--stub",
+                                         LAUNCHER_STUB,
+                                         "--install",
+                                         payload.install.string(),
+                                         "-o",
+                                         (out / "setup.exe").string()};
+
+    StoppedBuild killed = StopWhileWriting(large, out, [](pid_t pid) { kill(pid, SIGKILL); });
+    ASSERT_EQ(killed.result.exitCode, 128 + SIGKILL);
+    ASSERT_EQ(FileNames(out), killed.namesWhileStopped);
+    CommandResult next = RunCommand(small);
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_NE(next.err.find((out / killed.namesWhileStopped.at(0)).string() + ": removed"),
+              std::string::npos)
+        << next.err;
+    EXPECT_EQ(FileNames(out), std::vector<std::string>{"setup.exe"});
+
+    std::vector<std::string> namesAfterOther;
+    CommandResult other;
+    StoppedBuild stopped = StopWhileWriting(large, out, [&](pid_t) {
+        other = RunCommand(small);
+        namesAfterOther = FileNames(out);
+    });
+    EXPECT_EQ(other.exitCode, 0) << other.err;
+    EXPECT_EQ(other.err, "");
+    std::sort(stopped.namesWhileStopped.begin(), stopped.namesWhileStopped.end());
+    EXPECT_EQ(namesAfterOther, stopped.namesWhileStopped);
+    EXPECT_EQ(stopped.result.exitCode, 0) << stopped.result.err;
+    EXPECT_EQ(FileNames(out), std::vector<std::string>{"setup.exe"});
+}
+
+// The temporary name must not outgrow the output's: a name as long as the file system takes
+// (255 bytes) is written too.
+TEST(LongOutputName, OfTheFileSystemsLimitIsWritten) {
+    fs::path dir = FreshTestDirectory();
+    Payload payload = WritePayload(dir / "in", 0);
+    const std::string name = std::string(251, 'n') + ".exe";
+    fs::create_directories(dir / "out");
+    CommandResult build = RunTool({"build", "--stub", LAUNCHER_STUB, "--install",
+                                   payload.install.string(), "-o", (dir / "out" / name).string()});
+    EXPECT_EQ(build.exitCode, 0) << build.err;
+    EXPECT_EQ(FileNames(dir / "out"), std::vector<std::string>{name});
 }
 
 } // namespace

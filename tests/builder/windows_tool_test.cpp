@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <span>
 #include <thread>
 
 #include "tests/builder/payload_files.h"
@@ -17,6 +18,8 @@ struct Step {
     const char* label;
     std::vector<std::string> arguments; // paths relative to the run's directory, with '/'
     int exitCode;
+    // false: the Windows tool gets the arguments with '/' as they are, and its output may show '/'
+    bool windowsForm = true;
 };
 
 const Step kSteps[] = {
@@ -44,6 +47,11 @@ const Step kSteps[] = {
      {"build", "--stub", "setup.exe", "--install", "in/none.exe", "-o", "out/none.exe"},
      3},
     {"not a setup", {"verify", "in/settings.ini"}, 3},
+    {"output is a directory",
+     {"build", "--stub", "setup.exe", "--install", "in/install.exe", "-o", "out"},
+     3},
+    {"misspelt option", {"build", "--instal", "in/install.exe", "-o", "out/none.exe"}, 2},
+    {"help", {"help", "build"}, 0, false},
     {"bad level",
      {"build", "--stub", "setup.exe", "--install", "in/install.exe", "--level", "11", "-o",
       "out/none.exe"},
@@ -84,10 +92,13 @@ std::map<std::string, Bytes> Tree(const fs::path& directory) {
     return files;
 }
 
-void LayOut(const fs::path& directory, const Payload& payload) {
+// The inputs in "in", the stub as stubName, and an empty "out".
+void LayOut(const fs::path& directory, const Payload& payload,
+            const fs::path& stubName = "setup.exe") {
     fs::create_directories(directory / "in");
     fs::create_directories(directory / "out");
-    fs::copy_file(LAUNCHER_STUB, directory / "setup.exe");
+    fs::create_directories((directory / stubName).parent_path());
+    fs::copy_file(LAUNCHER_STUB, directory / stubName);
     const std::pair<fs::path, const char*> kInputs[] = {
         {payload.logo, "logo.bmp"},         {payload.install, "install.exe"},
         {payload.settings, "settings.ini"}, {payload.uninstall, "uninstall.exe"},
@@ -96,21 +107,18 @@ void LayOut(const fs::path& directory, const Payload& payload) {
         fs::copy_file(from, directory / "in" / name);
 }
 
-TEST(WindowsTool, DoesWhatTheLinuxToolDoesByteForByte) {
-    fs::path dir = FreshTestDirectory();
-    Payload payload = WritePayload(dir / "payload", 2);
-    fs::path linux = dir / "linux";
-    fs::path windows = dir / "windows";
-    LayOut(linux, payload);
-    LayOut(windows, payload);
-
-    for (const Step& step : kSteps) {
+// Runs each step with both tools, each in its own copy of the layout below dir (as "linux" and
+// "windows"), and compares what they said and wrote.
+void CompareTools(const fs::path& dir, std::span<const Step> steps) {
+    const fs::path linux = dir / "linux";
+    const fs::path windows = dir / "windows";
+    for (const Step& step : steps) {
         SCOPED_TRACE(step.label);
         std::vector<std::string> native{SETUP_PACK_TOOL};
         std::vector<std::string> underWine{WINE_RUN, WINDOWS_SETUP_PACK};
         for (const std::string& argument : step.arguments) {
             native.push_back(argument);
-            underWine.push_back(WindowsForm(argument));
+            underWine.push_back(step.windowsForm ? WindowsForm(argument) : argument);
         }
         CommandResult expected = RunIn(linux, native);
         CommandResult actual = RunIn(windows, underWine);
@@ -118,13 +126,53 @@ TEST(WindowsTool, DoesWhatTheLinuxToolDoesByteForByte) {
         EXPECT_EQ(actual.exitCode, step.exitCode) << actual.err;
         EXPECT_EQ(LinuxForm(actual.out), expected.out);
         EXPECT_EQ(LinuxForm(actual.err), expected.err);
-        EXPECT_NE(actual.out.find('\\') == std::string::npos &&
-                      actual.err.find('\\') == std::string::npos,
-                  expected.out.find('/') != std::string::npos ||
-                      expected.err.find('/') != std::string::npos)
-            << "a path in the output is in Windows form: " << actual.out << actual.err;
+        if (step.windowsForm)
+            EXPECT_NE(actual.out.find('\\') == std::string::npos &&
+                          actual.err.find('\\') == std::string::npos,
+                      expected.out.find('/') != std::string::npos ||
+                          expected.err.find('/') != std::string::npos)
+                << "a path in the output is in Windows form: " << actual.out << actual.err;
     }
-    EXPECT_EQ(Tree(windows / "out"), Tree(linux / "out"));
+}
+
+TEST(WindowsTool, DoesWhatTheLinuxToolDoesByteForByte) {
+    fs::path dir = FreshTestDirectory();
+    Payload payload = WritePayload(dir / "payload", 2);
+    LayOut(dir / "linux", payload);
+    LayOut(dir / "windows", payload);
+    CompareTools(dir, kSteps);
+    EXPECT_EQ(Tree(dir / "windows/out"), Tree(dir / "linux/out"));
+}
+
+// Paths and version strings beyond any 8-bit code page: a Cyrillic and a CJK folder for the
+// inputs, the stub, the output and what extract writes, and a "©" in a version string. An
+// argument that starts with "/" is a path there too, not an option.
+TEST(WindowsTool, TakesEveryPathAndStringTheLinuxToolTakes) {
+    fs::path dir = FreshTestDirectory();
+    Payload payload = WritePayload(dir / "payload", 2);
+    const fs::path stub = "Программа/程序/setup.exe";
+    LayOut(dir / "linux", payload, stub);
+    LayOut(dir / "windows", payload, stub);
+    const std::string output = "out/Вывод 输出/setup.exe";
+    const Step steps[] = {
+        {"build",
+         {"build", "--stub", stub.string(), "--install", "in/install.exe", "--pack", "in/pack1.dat",
+          "--version-string", "LegalCopyright=© 2026 Пример 例子", "-o", output},
+         0},
+        {"list", {"list", output}, 0},
+        {"list json", {"list", "--json", output}, 0},
+        {"verify", {"verify", output}, 0},
+        {"extract", {"extract", output, "out/Файлы 文件"}, 0},
+    };
+    fs::create_directories(dir / "linux/out/Вывод 输出");
+    fs::create_directories(dir / "windows/out/Вывод 输出");
+    CompareTools(dir, steps);
+    EXPECT_EQ(Tree(dir / "windows/out"), Tree(dir / "linux/out"));
+    EXPECT_EQ(ReadBytes(dir / "linux/out/Файлы 文件/1"), ReadBytes(payload.packs[0]));
+
+    const std::string absolute = (dir / "windows" / output).string();
+    const Step slashPath[] = {{"a path from the root", {"verify", absolute}, 0, false}};
+    CompareTools(dir, slashPath);
 }
 
 // Wine turns SIGINT into the console's Ctrl+C, and ends the program at once on SIGTERM, as
