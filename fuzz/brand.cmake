@@ -2,7 +2,8 @@
 # of which setup-pack reads from files it is given or from setups built elsewhere.
 add_instrumented_copy(brand_fuzz_lib brand_lib pe_lib)
 
-add_fuzz_target(brand_reader_fuzz brand_reader_fuzz.cpp brand_fuzz_lib)
+add_fuzz_target(brand_reader_fuzz brand_reader_fuzz.cpp brand_fuzz_lib
+    OPTIONS -max_len=${FUZZ_LARGEST_INPUT})
 
 set(brand_seeds ${CMAKE_CURRENT_BINARY_DIR}/corpus/brand_reader_fuzz)
 set(brand_resources ${PROJECT_SOURCE_DIR}/setup/resources)

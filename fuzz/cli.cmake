@@ -12,7 +12,7 @@ target_compile_definitions(cli_fuzz_lib PRIVATE SETUP_PACK_VERSION="${PROJECT_VE
 target_link_libraries(cli_fuzz_lib PUBLIC pe_fuzz_lib brand_fuzz_lib pack_fuzz_lib encoder_lib)
 
 add_fuzz_target(setup_file_fuzz setup_file_fuzz.cpp cli_fuzz_lib
-    OPTIONS -malloc_limit_mb=2100 -rss_limit_mb=2560)
+    OPTIONS -malloc_limit_mb=2100 -rss_limit_mb=2560 -max_len=${FUZZ_LARGEST_INPUT})
 
 # Seed: a small setup written by setup-pack from the cross build's launcher.
 set(setup_seeds ${CMAKE_CURRENT_BINARY_DIR}/corpus/setup_file_fuzz)

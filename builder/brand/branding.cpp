@@ -20,6 +20,8 @@ constexpr std::u16string_view kProductVersionKey = u"ProductVersion";
 // The resource names a launcher without its own icon group, version block or manifest gets:
 // the first id, which is also where the system looks for the manifest of an executable.
 constexpr std::uint16_t kFirstId = 1;
+// An icon file's offsets and sizes are 32 bits wide.
+constexpr std::uintmax_t kLargestIconFile = UINT32_MAX;
 
 // The stub's first resource of this type, or nothing.
 const pe::Resource* FindOfType(std::span<const pe::Resource> resources, std::uint16_t type) {
@@ -47,7 +49,7 @@ void AddIcon(std::span<const pe::Resource> stub, const std::filesystem::path& pa
              const FileReader& read, std::vector<pe::Resource>& out) {
     std::vector<IconImage> images;
     try {
-        images = ParseIconFile(read(path));
+        images = ParseIconFile(read(path, kLargestIconFile));
     } catch (const std::invalid_argument& error) {
         throw BrandError(path.string() + ": not a usable icon file: " + error.what());
     }
@@ -103,39 +105,51 @@ void AddVersion(std::span<const pe::Resource> stub, const BrandOptions& options,
     out.push_back(Replacing(stub, pe::kTypeVersion, std::move(data)));
 }
 
-std::string Text(std::span<const std::uint8_t> bytes) {
-    return std::string(bytes.begin(), bytes.end());
+std::string_view Text(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-std::string GivenManifest(const std::filesystem::path& path, const FileReader& read) {
-    std::string text = Text(read(path));
+Bytes GivenManifest(const std::filesystem::path& path, const FileReader& read) {
+    Bytes data = read(path, kLargestManifest);
     try {
-        CheckManifest(text);
+        CheckManifest(Text(data));
     } catch (const std::invalid_argument& error) {
         throw BrandError(path.string() + ": not a usable manifest: " + error.what());
     }
-    return text;
+    return data;
 }
 
 void AddManifest(std::span<const pe::Resource> stub, const BrandOptions& options,
                  const FileReader& read, std::vector<pe::Resource>& out) {
-    std::string text;
+    Bytes data;
     if (options.manifest) {
-        text = GivenManifest(*options.manifest, read);
+        data = GivenManifest(*options.manifest, read);
     } else if (const pe::Resource* own = FindOfType(stub, pe::kTypeManifest)) {
-        text = Text(own->data);
+        data.assign(own->data.begin(), own->data.end());
     } else {
         throw pe::FormatError("it has no manifest whose execution level --execution-level could "
                               "set; give one with --manifest");
     }
     if (options.executionLevel) {
         try {
-            text = WithExecutionLevel(text, *options.executionLevel);
+            const std::string text = WithExecutionLevel(Text(data), *options.executionLevel);
+            data.assign(text.begin(), text.end());
         } catch (const std::invalid_argument& error) {
             throw pe::FormatError(std::string("its manifest cannot be read: ") + error.what());
         }
     }
-    out.push_back(Replacing(stub, pe::kTypeManifest, Bytes(text.begin(), text.end())));
+    out.push_back(Replacing(stub, pe::kTypeManifest, std::move(data)));
+}
+
+// A manifest that could make a reader see another level than Windows takes.
+void AddLevelProblems(const ExecutionLevelElements& level, std::vector<std::string>& problems) {
+    if (level.read > 1)
+        problems.push_back("manifest: " + std::to_string(level.read) +
+                           " execution levels where Windows reads one; the first is listed");
+    if (level.ignored > 0)
+        problems.push_back("manifest: " + std::to_string(level.ignored) +
+                           " requestedExecutionLevel element(s) outside trustInfo/security/"
+                           "requestedPrivileges of the assembly namespaces, which Windows ignores");
 }
 
 // Runs read on the resource, turning a problem into a line of `problems`.
@@ -160,7 +174,19 @@ std::pair<std::u16string, std::u16string> ParseVersionString(std::string_view te
         throw std::invalid_argument("\"" + std::string(text) + "\" is not of the form KEY=VALUE");
     if (equals == 0)
         throw std::invalid_argument("\"" + std::string(text) + "\" has no key before its '='");
-    return {Utf16FromUtf8(text.substr(0, equals)), Utf16FromUtf8(text.substr(equals + 1))};
+    const std::string_view key = text.substr(0, equals);
+    std::pair<std::u16string, std::u16string> parsed{Utf16FromUtf8(key),
+                                                     Utf16FromUtf8(text.substr(equals + 1))};
+    const auto control = [](char16_t unit) { return IsControl(unit); };
+    if (std::any_of(parsed.first.begin(), parsed.first.end(), control) ||
+        std::any_of(parsed.second.begin(), parsed.second.end(), control))
+        throw std::invalid_argument("the string " + Printable(key) +
+                                    " holds a control character, which a listing would hide");
+    if (!FitsVersionBlock(parsed.first, parsed.second))
+        throw std::invalid_argument("the string " + Printable(key) +
+                                    " is longer than a version "
+                                    "block can hold (65535 bytes in all)");
+    return parsed;
 }
 
 std::vector<pe::Resource> BrandResources(std::span<const pe::Resource> stubResources,
@@ -183,11 +209,13 @@ Branding ReadBranding(std::span<const pe::Resource> resources) {
     branding.version = ReadPart(
         FindOfType(resources, pe::kTypeVersion), "version block",
         [](const pe::Resource& r) { return ReadVersionInfo(r.data); }, branding.problems);
-    const std::optional<std::optional<std::string>> level = ReadPart(
+    const std::optional<ExecutionLevelElements> level = ReadPart(
         FindOfType(resources, pe::kTypeManifest), "manifest",
-        [](const pe::Resource& r) { return ExecutionLevel(Text(r.data)); }, branding.problems);
-    if (level)
-        branding.executionLevel = level->value_or("");
+        [](const pe::Resource& r) { return ReadExecutionLevel(Text(r.data)); }, branding.problems);
+    if (level) {
+        branding.executionLevel = level->level.value_or("");
+        AddLevelProblems(*level, branding.problems);
+    }
     return branding;
 }
 

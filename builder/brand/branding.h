@@ -1,6 +1,7 @@
 #pragma once
 // What makes a setup the company's own: the icon, the version block and the manifest's execution
 // level, as resources put beside (and in place of) the launcher's own.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -28,11 +29,13 @@ struct BrandOptions {
     std::optional<std::filesystem::path> manifest;
 };
 
-// The whole content of an input file; throws (naming the file) when it cannot be read.
-using FileReader = std::function<Bytes(const std::filesystem::path&)>;
+// The whole content of an input file; throws (naming the file) when it cannot be read or is
+// larger than the limit, which is checked before anything is read.
+using FileReader = std::function<Bytes(const std::filesystem::path&, std::uintmax_t limit)>;
 
-// "CompanyName=Example Ltd" as key and value. Throws std::invalid_argument for text without '=',
-// an empty key, or text that is not UTF-8.
+// "CompanyName=Example Ltd" as key and value. Throws std::invalid_argument naming the key for
+// text without '=', an empty key, text that is not UTF-8 or holds a control character, or a
+// string too long for a version block.
 std::pair<std::u16string, std::u16string> ParseVersionString(std::string_view text);
 
 // The resources that carry the options, each under the name and language of the stub resource it
@@ -52,9 +55,11 @@ std::vector<pe::Resource> BrandResources(std::span<const pe::Resource> stubResou
 struct Branding {
     std::optional<std::vector<IconGroupEntry>> icons;
     std::optional<VersionInfo> version;
-    // The level the manifest asks for, empty when it asks for none.
+    // The level the manifest asks for where Windows reads it, empty when it asks for none there.
     std::optional<std::string> executionLevel;
-    std::vector<std::string> problems; // "version block: ...", one per part that cannot be read
+    // "version block: ...", one per part that cannot be read; for the manifest also a level
+    // given twice or where Windows does not read it.
+    std::vector<std::string> problems;
 };
 
 // Looks at the first icon group, version block and manifest among resources. Never throws for

@@ -2,6 +2,7 @@
 
 #include "builder/brand/icon_format.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -59,6 +60,20 @@ std::uint16_t PngChannels(std::uint8_t colourType) {
     return colourType < std::size(kChannels) ? kChannels[colourType] : 0;
 }
 
+// The bit depths PNG allows: any power of two up to 16 for grey, up to 8 for a palette, and 8
+// or 16 for the colour types with more than one sample.
+bool IsPngDepth(std::uint8_t colourType, std::uint8_t depth) {
+    const bool powerOfTwo = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    switch (PngChannels(colourType)) {
+    case 0:
+        return false;
+    case 1:
+        return powerOfTwo && (colourType == 0 || depth <= 8);
+    default:
+        return depth == 8 || depth == 16;
+    }
+}
+
 // The loader picks among an icon's images by the directory's planes and bit count; where the file
 // leaves them 0, the image's own are filled in.
 void FillDepth(IconImage& image, std::uint16_t bitsPerPixel) {
@@ -74,7 +89,14 @@ void CheckPng(std::size_t index, IconImage& image) {
     if (data.size() < ihdrEnd || Be32(data, 8) != kPngIhdrSize || Be32(data, 12) != kPngTypeIhdr)
         Refuse(index, "its PNG data has no image header");
     CheckSides(index, image, Be32(data, 16), Be32(data, 20), "PNG");
-    FillDepth(image, data[kPngBitDepth] * PngChannels(data[kPngColourType]));
+    const std::uint8_t depth = data[kPngBitDepth];
+    const std::uint8_t colourType = data[kPngColourType];
+    if (!IsPngDepth(colourType, depth)) {
+        Refuse(index, "its PNG header gives a bit depth of " + std::to_string(depth) +
+                          " for colour type " + std::to_string(colourType) +
+                          ", which PNG does not allow");
+    }
+    FillDepth(image, depth * PngChannels(colourType));
     for (std::uint64_t at = kPngSignature.size(); FitsWithin(data.size(), at, kPngChunkOverhead);) {
         const std::uint64_t chunkSize = std::uint64_t{Be32(data, at)} + kPngChunkOverhead;
         if (!FitsWithin(data.size(), at, chunkSize))
@@ -140,8 +162,47 @@ void CheckBitmap(std::size_t index, IconImage& image) {
     FillDepth(image, bitCount);
 }
 
+std::span<const std::uint8_t> Entry(std::span<const std::uint8_t> file, std::size_t index) {
+    return file.subspan(kHeaderSize + index * kEntrySize, kEntrySize);
+}
+
+// Each image is copied into the output once per entry naming it, so entries that share bytes
+// would let a small file ask for any amount of memory; apart, the copies add up to at most the
+// file's size.
+void CheckImagesApart(std::span<const std::uint8_t> file, std::size_t count) {
+    struct Extent {
+        std::uint64_t offset, size;
+        std::size_t index;
+    };
+    std::vector<Extent> extents;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto entry = Entry(file, i);
+        extents.push_back({Le32(entry, kEntryImageOffset), Le32(entry, kEntryBytesInRes), i});
+    }
+    std::sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) {
+        return a.offset != b.offset ? a.offset < b.offset : a.index < b.index;
+    });
+    for (std::size_t i = 1; i < extents.size(); ++i) {
+        const Extent& before = extents[i - 1];
+        const Extent& after = extents[i];
+        if (after.offset < before.offset + before.size) {
+            const auto [first, second] = std::minmax(before.index, after.index);
+            Refuse(second, "its bytes overlap those of image " + std::to_string(first + 1) +
+                               "; each entry must have an image of its own");
+        }
+    }
+}
+
+void CheckSideRange(std::size_t index, const IconImage& image) {
+    if (std::min(image.width, image.height) < kSmallestSide) {
+        Refuse(index, "it is " + Dimensions(image.width, image.height) + "; icon images are " +
+                          std::to_string(kSmallestSide) + " to " + std::to_string(kLargestSide) +
+                          " pixels a side");
+    }
+}
+
 IconImage ReadEntry(std::span<const std::uint8_t> file, std::size_t index) {
-    const auto entry = file.subspan(kHeaderSize + index * kEntrySize, kEntrySize);
+    const auto entry = Entry(file, index);
     IconImage image;
     image.width = Pixels(entry[0]);
     image.height = Pixels(entry[1]);
@@ -156,6 +217,7 @@ IconImage ReadEntry(std::span<const std::uint8_t> file, std::size_t index) {
         Refuse(index, "its " + std::to_string(size) + " bytes at offset " + std::to_string(offset) +
                           " lie outside the file (" + std::to_string(file.size()) + " bytes)");
     }
+    CheckSideRange(index, image);
     const auto data = file.subspan(offset, size);
     image.data.assign(data.begin(), data.end());
     image.png = data.size() >= kPngSignature.size() &&
@@ -185,6 +247,7 @@ std::vector<IconImage> ParseIconFile(std::span<const std::uint8_t> file) {
         throw std::invalid_argument("its directory of " + std::to_string(count) +
                                     " images runs past the end of the file");
     }
+    CheckImagesApart(file, count);
     std::vector<IconImage> images;
     for (std::size_t i = 0; i < count; ++i)
         images.push_back(ReadEntry(file, i));

@@ -16,6 +16,8 @@ inline constexpr std::uint32_t kEntryBitCount = 6;
 inline constexpr std::uint32_t kEntryBytesInRes = 8;
 
 inline constexpr std::uint16_t kLargestSide = 256;
+// The smallest image the shell shows an icon from; the .ico format could say 1.
+inline constexpr std::uint16_t kSmallestSide = 16;
 
 constexpr std::uint16_t Pixels(std::uint8_t stored) {
     return stored == 0 ? kLargestSide : stored;

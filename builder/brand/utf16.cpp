@@ -1,5 +1,6 @@
 #include "builder/brand/utf16.h"
 
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 
@@ -104,6 +105,35 @@ bool IsUtf8(std::string_view text) {
             return false;
     }
     return true;
+}
+
+bool IsControl(char32_t value) {
+    return value < 0x20 || (value >= 0x7F && value <= 0x9F);
+}
+
+std::string Printable(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::size_t start = at;
+        const std::optional<char32_t> value = DecodeUtf8(utf8, at);
+        char escape[8];
+        if (!value) {
+            at = start + 1;
+            std::snprintf(escape, sizeof escape, "\\x%02X",
+                          static_cast<unsigned>(static_cast<unsigned char>(utf8[start])));
+            out += escape;
+        } else if (*value < 0x80 && IsControl(*value)) {
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(*value));
+            out += escape;
+        } else if (IsControl(*value)) {
+            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(*value));
+            out += escape;
+        } else {
+            out.append(utf8.substr(start, at - start));
+        }
+    }
+    return out;
 }
 
 } // namespace brand

@@ -15,4 +15,13 @@ std::string Utf8FromUtf16(std::u16string_view text);
 // True when text is well-formed UTF-8.
 bool IsUtf8(std::string_view text);
 
+// True for the control characters (U+0000 to U+001F, U+007F to U+009F), which a terminal takes as
+// commands rather than text.
+bool IsControl(char32_t value);
+
+// Text from a file made safe to print on a terminal: each control character as \xNN (below
+// U+0080) or \u00NN, so that nothing it holds can move the cursor, hide lines or fake others.
+// Bytes that are not UTF-8 are printed as \xNN too.
+std::string Printable(std::string_view utf8);
+
 } // namespace brand

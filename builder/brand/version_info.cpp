@@ -256,4 +256,20 @@ void SetVersionString(VersionInfo& info, const std::u16string& key, const std::u
     }
 }
 
+bool IsStandardVersionKey(std::u16string_view key) {
+    return std::find(kStandardVersionKeys.begin(), kStandardVersionKeys.end(), key) !=
+           kStandardVersionKeys.end();
+}
+
+bool FitsVersionBlock(const std::u16string& key, const std::u16string& value) {
+    VersionInfo info = DefaultVersionInfo();
+    SetVersionString(info, key, value);
+    try {
+        WriteVersionInfo(info);
+        return true;
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+}
+
 } // namespace brand

@@ -1,9 +1,11 @@
 #pragma once
 // The version block (VS_VERSIONINFO) that Explorer's properties and GetFileVersionInfo read: the
 // fixed numbers, one or more string tables of UTF-16 key/value pairs, and the translations.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,6 +63,18 @@ VersionNumber FileVersion(const VersionInfo& info);
 VersionNumber ProductVersion(const VersionInfo& info);
 void SetFileVersion(VersionInfo& info, const VersionNumber& number);
 void SetProductVersion(VersionInfo& info, const VersionNumber& number);
+
+// The string keys that Windows and its file properties know.
+inline constexpr std::array<std::u16string_view, 12> kStandardVersionKeys = {
+    u"Comments",     u"CompanyName",    u"FileDescription", u"FileVersion",
+    u"InternalName", u"LegalCopyright", u"LegalTrademarks", u"OriginalFilename",
+    u"PrivateBuild", u"ProductName",    u"ProductVersion",  u"SpecialBuild"};
+
+bool IsStandardVersionKey(std::u16string_view key);
+
+// True when a block holding only this string, besides the fixed part and one translation, fits
+// the 65535 bytes a version block has at most.
+bool FitsVersionBlock(const std::u16string& key, const std::u16string& value);
 
 // Sets key to value in every string table, where it keeps its place; a new key goes last. A block
 // without a string table gets one for its first translation.

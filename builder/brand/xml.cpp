@@ -4,6 +4,8 @@
 #include <cctype>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "builder/brand/utf16.h"
 
@@ -42,9 +44,9 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 class Parser {
   public:
-    explicit Parser(std::string_view text) : text_(text) {}
+    Parser(std::string_view text, XmlHandler& handler) : text_(text), handler_(handler) {}
 
-    XmlDocument Parse() {
+    void Parse() {
         if (!IsUtf8(text_))
             throw std::invalid_argument("not UTF-8 text, the encoding manifests are read in");
         if (text_.starts_with(kByteOrderMark))
@@ -61,7 +63,6 @@ class Parser {
         if (!AtEnd())
             Fail(Peek() == '<' ? "a second element after the root element"
                                : "text after the root element");
-        return std::move(document_);
     }
 
   private:
@@ -238,18 +239,34 @@ class Parser {
         }
     }
 
-    // A start tag; returns true when the element has content to follow (not "/>").
-    bool ParseStartTag(int parent) {
+    // Repeated names are found with a set, so that a tag of many attributes takes linear time;
+    // the few of a usual tag need none.
+    void CheckDistinct() const {
+        if (attributes_.size() < 2)
+            return;
+        std::unordered_set<std::string_view> seen;
+        seen.reserve(attributes_.size());
+        for (const XmlAttribute& attribute : attributes_) {
+            if (!seen.insert(attribute.name).second)
+                FailAt(static_cast<std::size_t>(attribute.name.data() - text_.data()),
+                       "the attribute " + std::string(attribute.name) + " appears twice");
+        }
+    }
+
+    // A start tag, told to the handler; returns true when the element has content to follow (not
+    // "/>").
+    bool ParseStartTag() {
         ++pos_;
-        XmlElement element;
-        element.name = ParseName();
-        element.nameEnd = pos_;
-        element.parent = parent;
+        XmlStartTag tag;
+        tag.name = ParseName();
+        tag.nameEnd = pos_;
+        attributes_.clear();
+        std::size_t emptyEnd = 0;
         for (;;) {
             const bool spaced = SkipSpace();
             if (LooksAt("/>")) {
-                element.empty = true;
-                element.contentEnd = pos_;
+                tag.empty = true;
+                emptyEnd = pos_;
                 pos_ += 2;
                 break;
             }
@@ -258,45 +275,43 @@ class Parser {
                 break;
             }
             if (AtEnd())
-                Fail("the start tag of <" + std::string(element.name) + "> is not closed");
+                Fail("the start tag of <" + std::string(tag.name) + "> is not closed");
             if (!spaced)
                 Fail("expected white space, '>' or \"/>\" in the start tag");
-            const std::size_t at = pos_;
-            XmlAttribute attribute = ParseAttribute();
-            for (const XmlAttribute& other : element.attributes) {
-                if (other.name == attribute.name)
-                    FailAt(at, "the attribute " + std::string(attribute.name) + " appears twice");
-            }
-            element.attributes.push_back(attribute);
+            attributes_.push_back(ParseAttribute());
         }
-        document_.elements.push_back(std::move(element));
-        return !document_.elements.back().empty;
+        CheckDistinct();
+        tag.attributes = attributes_;
+        handler_.StartElement(tag);
+        if (tag.empty) {
+            handler_.EndElement(emptyEnd);
+            return false;
+        }
+        open_.push_back(tag.name);
+        return true;
     }
 
-    void ParseEndTag(std::vector<int>& open) {
-        XmlElement& element = document_.elements[open.back()];
-        element.contentEnd = pos_;
+    void ParseEndTag() {
+        const std::string_view name = open_.back();
+        const std::size_t contentEnd = pos_;
         pos_ += 2;
         const std::size_t at = pos_;
-        if (ParseName() != element.name)
-            FailAt(at, "an end tag that does not close <" + std::string(element.name) + ">");
+        if (ParseName() != name)
+            FailAt(at, "an end tag that does not close <" + std::string(name) + ">");
         SkipSpace();
         Expect(">", "'>' to end the end tag");
-        open.pop_back();
+        open_.pop_back();
+        handler_.EndElement(contentEnd);
     }
 
     void ParseElements() {
-        std::vector<int> open;
-        if (ParseStartTag(-1))
-            open.push_back(0);
-        while (!open.empty()) {
+        ParseStartTag();
+        while (!open_.empty()) {
             ParseText();
-            if (AtEnd()) {
-                Fail("the element <" + std::string(document_.elements[open.back()].name) +
-                     "> is not closed");
-            }
+            if (AtEnd())
+                Fail("the element <" + std::string(open_.back()) + "> is not closed");
             if (LooksAt("</")) {
-                ParseEndTag(open);
+                ParseEndTag();
             } else if (LooksAt("<!--")) {
                 ParseComment();
             } else if (LooksAt("<![CDATA[")) {
@@ -307,16 +322,16 @@ class Parser {
             } else if (LooksAt("<!")) {
                 Fail("a declaration inside an element");
             } else {
-                const int index = static_cast<int>(document_.elements.size());
-                if (ParseStartTag(open.back()))
-                    open.push_back(index);
+                ParseStartTag();
             }
         }
     }
 
     std::string_view text_;
+    XmlHandler& handler_;
     std::size_t pos_ = 0;
-    XmlDocument document_;
+    std::vector<std::string_view> open_;   // the names of the open elements, the root first
+    std::vector<XmlAttribute> attributes_; // of the start tag being read
 };
 
 } // namespace
@@ -326,8 +341,8 @@ std::string_view LocalName(std::string_view name) {
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-XmlDocument ParseXml(std::string_view text) {
-    return Parser(text).Parse();
+void ParseXml(std::string_view text, XmlHandler& handler) {
+    Parser(text, handler).Parse();
 }
 
 } // namespace brand

@@ -3,8 +3,8 @@
 // and records where its elements and attribute values stand, so that a caller can edit the text in
 // place and keep every other byte.
 #include <cstddef>
+#include <span>
 #include <string_view>
-#include <vector>
 
 namespace brand {
 
@@ -14,18 +14,22 @@ struct XmlAttribute {
     std::size_t valueEnd = 0;   // offset of the closing quote
 };
 
-struct XmlElement {
-    std::string_view name;      // with its prefix, if any
-    std::size_t nameEnd = 0;    // offset just past the name in the start tag
-    std::size_t contentEnd = 0; // offset of its end tag's "</", or of the "/>" of an empty element
-    bool empty = false;         // written <name/>, so it has no end tag to put content before
-    int parent = -1;            // index of the enclosing element; -1 for the root
-    std::vector<XmlAttribute> attributes;
+struct XmlStartTag {
+    std::string_view name;   // with its prefix, if any
+    std::size_t nameEnd = 0; // offset just past the name
+    bool empty = false;      // written <name/>, so it has no end tag to put content before
+    std::span<const XmlAttribute> attributes;
 };
 
-// Every element in document order; the first is the root.
-struct XmlDocument {
-    std::vector<XmlElement> elements;
+// What a reader learns of the elements, in document order, while the text is checked: each start
+// tag, and then the end of the element, once its content has been read. Nothing of an element is
+// kept once it has ended, so that what a reader holds is up to it.
+class XmlHandler {
+  public:
+    virtual ~XmlHandler() = default;
+    virtual void StartElement(const XmlStartTag& tag) = 0;
+    // contentEnd is the offset of the end tag's "</", or of the "/>" of an empty element.
+    virtual void EndElement(std::size_t contentEnd) = 0;
 };
 
 // The name without its namespace prefix: "asmv3:trustInfo" gives "trustInfo".
@@ -37,7 +41,11 @@ std::string_view LocalName(std::string_view name);
 // comments without "--", complete CDATA sections and processing instructions, and nothing but
 // comments, processing instructions and white space around the root. A document type declaration
 // is refused: manifests have none, and refusing it keeps entity definitions out. Throws
-// std::invalid_argument with the line and column of the first problem.
-XmlDocument ParseXml(std::string_view text);
+// std::invalid_argument with the line and column of the first problem; what the handler was told
+// before it is then void.
+//
+// Time is linear in the text; memory is the names of the open elements and the attributes of one
+// start tag, each a fixed few dozen bytes for at least two bytes of text.
+void ParseXml(std::string_view text, XmlHandler& handler);
 
 } // namespace brand

@@ -29,6 +29,11 @@ std::string IconsText(const brand::Branding& branding) {
     return text.empty() ? "an empty icon group" : text;
 }
 
+// A string of the version block as a terminal may print it.
+std::string Shown(std::u16string_view text) {
+    return brand::Printable(brand::Utf8FromUtf16(text));
+}
+
 const brand::StringTable* FirstTable(const brand::VersionInfo& version) {
     return version.tables.empty() ? nullptr : &version.tables.front();
 }
@@ -45,8 +50,7 @@ void PrintBrandingTable(const brand::Branding& branding) {
         std::printf(kLineFormat, "VERSION", numbers.c_str());
         if (const brand::StringTable* table = FirstTable(*branding.version)) {
             for (const auto& [key, value] : table->strings) {
-                std::printf(kStringFormat, brand::Utf8FromUtf16(key).c_str(),
-                            brand::Utf8FromUtf16(value).c_str());
+                std::printf(kStringFormat, Shown(key).c_str(), Shown(value).c_str());
             }
         }
     } else {
@@ -55,9 +59,9 @@ void PrintBrandingTable(const brand::Branding& branding) {
     const std::string level = !branding.executionLevel           ? "no manifest"
                               : branding.executionLevel->empty() ? "not requested"
                                                                  : *branding.executionLevel;
-    std::printf(kLineFormat, "EXECUTION", level.c_str());
+    std::printf(kLineFormat, "EXECUTION", brand::Printable(level).c_str());
     for (const std::string& problem : branding.problems)
-        std::printf(kLineFormat, "DAMAGED", problem.c_str());
+        std::printf(kLineFormat, "DAMAGED", brand::Printable(problem).c_str());
 }
 
 ordered_json BrandingJson(const brand::Branding& branding) {

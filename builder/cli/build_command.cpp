@@ -92,9 +92,13 @@ void CheckLauncherKind(const fs::path& path, const Bytes& stub, const BuildOptio
 std::vector<pe::Resource> BrandingResources(const fs::path& stubPath, const Bytes& stub,
                                             const brand::BrandOptions& options) {
     try {
-        return brand::BrandResources(pe::ReadResources(stub), options, [](const fs::path& path) {
-            return ReadWholeFile(path, kLargestFormatSize);
-        });
+        return brand::BrandResources(
+            pe::ReadResources(stub), options, [](const fs::path& path, std::uintmax_t limit) {
+                if (limit < kLargestFormatSize && CheckedFileSize(path, kLargestFormatSize) > limit)
+                    FailWithFile(path, "too large: more than the " + std::to_string(limit) +
+                                           " bytes this input may have");
+                return ReadWholeFile(path, std::min(limit, kLargestFormatSize));
+            });
     } catch (const pe::FormatError& error) {
         FailWithFile(stubPath, std::string("not a usable PE32 launcher: ") + error.what());
     }

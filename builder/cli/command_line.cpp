@@ -4,7 +4,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "builder/brand/branding.h"
 #include "builder/brand/manifest.h"
+#include "builder/brand/utf16.h"
+#include "builder/brand/version_info.h"
 #include "builder/brand/version_number.h"
 #include "builder/cli/help_format.h"
 #include "builder/cli/host.h"
@@ -107,20 +110,34 @@ template <typename Parse> CLI::Validator ParsedBy(Parse parse) {
         "");
 }
 
+// A misspelt key would otherwise be written unseen beside the one it was meant to be.
+void WarnOfUnknownVersionKey(const std::u16string& key) {
+    if (brand::IsStandardVersionKey(key))
+        return;
+    std::string known;
+    for (const std::u16string_view standard : brand::kStandardVersionKeys)
+        known += (known.empty() ? "" : ", ") + brand::Utf8FromUtf16(standard);
+    PrintWarning("--version-string: " + brand::Printable(brand::Utf8FromUtf16(key)) +
+                 " is not one of the standard keys (" + known + "); it is written as given");
+}
+
 void RefuseRepeatedVersionKeys(const brand::BrandOptions& o) {
     std::set<std::u16string> keys;
     for (const std::string& text : o.versionStrings) {
-        if (!keys.insert(brand::ParseVersionString(text).first).second) {
+        const std::u16string key = brand::ParseVersionString(text).first;
+        if (!keys.insert(key).second) {
             throw CLI::ValidationError("--version-string",
                                        "the key of \"" + text + "\" is given more than once");
         }
+        WarnOfUnknownVersionKey(key);
     }
 }
 
 void DeclareBranding(CLI::App* c, brand::BrandOptions& o) {
     const std::string group = "Branding";
     AddFileOption(c, "--icon", o.icon,
-                  "Replaces the launcher's icon with every image of this .ico file")
+                  "Replaces the launcher's icon with every image of this .ico file (bitmap or PNG, "
+                  "16 to 256 pixels, each entry with bytes of its own)")
         ->group(group);
     const auto versionCheck = ParsedBy([](const std::string& v) { brand::ParseVersionNumber(v); });
     c->add_option("--file-version", o.fileVersion,
@@ -138,7 +155,8 @@ void DeclareBranding(CLI::App* c, brand::BrandOptions& o) {
     c->add_option("--version-string", o.versionStrings,
                   "Sets one string of the version block (CompanyName, FileDescription, "
                   "LegalCopyright, ProductName, ...); repeat for each. Strings not given keep "
-                  "the launcher's values")
+                  "the launcher's values. No control characters; another key is written with a "
+                  "warning")
         ->type_name("KEY=VALUE")
         ->check(ParsedBy([](const std::string& v) { brand::ParseVersionString(v); }))
         ->allow_extra_args(false)
@@ -151,7 +169,8 @@ void DeclareBranding(CLI::App* c, brand::BrandOptions& o) {
         ->check(CLI::IsMember(levels))
         ->group(group);
     AddFileOption(c, "--manifest", o.manifest,
-                  "Replaces the launcher's whole manifest with this XML file (an <assembly>)")
+                  "Replaces the launcher's whole manifest with this XML file (an <assembly>, at "
+                  "most 1 MiB)")
         ->group(group);
     c->parse_complete_callback([&o] { RefuseRepeatedVersionKeys(o); });
 }
@@ -198,9 +217,10 @@ void DeclareList(CLI::App& app, CommandLine& line) {
         app, "list",
         "Show every payload resource of a setup executable: the file the launcher writes from it, "
         "stored or compressed, packed and unpacked size, ratio, and whether its CRC-32 and stream "
-        "checksum hold; then the branding and the launcher it carries (default or pass-through, "
-        "by the mark in the image). Exits 0 whenever the file can be read; verify judges the "
-        "faults.",
+        "checksum hold; then the branding, with the execution level Windows reads (inside "
+        "trustInfo/security/requestedPrivileges) and every control character in the file's text "
+        "escaped, and the launcher it carries (default or pass-through, by the mark in the "
+        "image). Exits 0 whenever the file can be read; verify judges the faults.",
         kListExitCodes);
     AddFileOption(c, "SETUP", line.list.setup, "The setup executable")->required();
     c->add_flag("--json", line.list.json,
@@ -220,7 +240,8 @@ void DeclareVerify(CLI::App& app, CommandLine& line) {
         "its resource directory, and one block at a time: its unpacked size (at most 1792 MiB, "
         "more "
         "than the launcher can allocate is a fault), taken only once its stream is known to "
-        "decode to exactly that. list and extract need the same.",
+        "decode to exactly that. list and extract need the same, and take time in step with the "
+        "file's size; the first 100 faults are printed, then how many more there are.",
         kVerifyExitCodes);
     AddFileOption(c, "SETUP", line.verify.setup, "The setup executable")->required();
 }

@@ -155,8 +155,7 @@ int RunList(const ListOptions& options) {
     std::vector<ListRow> rows;
     for (const PayloadEntry& entry : survey.entries)
         rows.push_back(DescribeEntry(entry));
-    const std::vector<pe::Resource> launcherResources =
-        ReadLauncherResources(options.setup, survey);
+    const std::vector<pe::Resource> launcherResources = ReadLauncherResources(survey);
     const brand::Branding branding = brand::ReadBranding(launcherResources);
     const std::string launcher = LauncherKind(launcherResources);
     if (options.json) {

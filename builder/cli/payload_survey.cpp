@@ -21,8 +21,7 @@ class Surveyor {
     Surveyor(const pe::ResourceTree& tree, PayloadSurvey& survey) : tree_(tree), survey_(survey) {}
 
     void Run() {
-        for (const std::string& fault : tree_.OrderFaults())
-            survey_.faults.push_back("resource directory: " + fault);
+        faults_.Absorb(tree_.OrderFaults(), "resource directory: ");
         const Entry* type = FindPayloadType();
         if (type != nullptr) {
             for (const Entry& name : tree_.Children(*type))
@@ -31,6 +30,8 @@ class Surveyor {
         SurveyNamedBlocks(type);
         std::uint32_t missingPack = SurveyReachablePacks(type);
         SurveyUnreachable(missingPack);
+        survey_.faults = faults_.Lines();
+        survey_.faultCount = faults_.Total();
     }
 
   private:
@@ -43,9 +44,9 @@ class Surveyor {
             return found;
         for (const Entry& type : tree_.Children(tree_.Root())) {
             if (tree_.Key(type) == payloadType) {
-                survey_.faults.push_back(std::string(kPayloadType) +
-                                         ": stored, but the loader's search for the type does "
-                                         "not find it; the launcher would extract nothing");
+                faults_.Add(std::string(kPayloadType) +
+                            ": stored, but the loader's search for the type does "
+                            "not find it; the launcher would extract nothing");
                 for (const Entry& name : tree_.Children(type))
                     unseen_.push_back(&name);
                 return nullptr;
@@ -68,8 +69,8 @@ class Surveyor {
         auto stored = index_.find(name);
         if (found == nullptr) {
             if (stored != index_.end())
-                survey_.faults.push_back(name + ": stored, but the loader's search does not find "
-                                                "it where the names are out of order");
+                faults_.Add(name + ": stored, but the loader's search does not find "
+                                   "it where the names are out of order");
             return nullptr;
         }
         if (stored != index_.end()) {
@@ -79,12 +80,12 @@ class Surveyor {
         }
         const std::size_t languages = tree_.Children(*found).size();
         if (languages == 0) {
-            survey_.faults.push_back(name + ": has no data; the launcher would find nothing");
+            faults_.Add(name + ": has no data; the launcher would find nothing");
             return nullptr;
         }
         if (languages > 1)
-            survey_.faults.push_back(name + ": stored in " + std::to_string(languages) +
-                                     " languages; the launcher would pick one of them");
+            faults_.Add(name + ": stored in " + std::to_string(languages) +
+                        " languages; the launcher would pick one of them");
         return found;
     }
 
@@ -94,8 +95,8 @@ class Surveyor {
             const Entry* found = Take(type, name);
             if (found == nullptr) {
                 if (named.resource == kInstallerResource)
-                    survey_.faults.push_back(name + ": missing; the launcher would have no "
-                                                    "installer to start");
+                    faults_.Add(name + ": missing; the launcher would have no "
+                                       "installer to start");
                 continue;
             }
             PayloadEntry entry{name,
@@ -105,7 +106,7 @@ class Surveyor {
                                {}};
             entry.block = InspectBlock(entry.data);
             for (const std::string& fault : entry.block->faults)
-                survey_.faults.push_back(name + ": " + fault);
+                faults_.Add(name + ": " + fault);
             survey_.entries.push_back(std::move(entry));
         }
     }
@@ -137,18 +138,25 @@ class Surveyor {
         }
         std::stable_sort(packs.begin(), packs.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        const std::string gap = PackResourceName(missingPack);
+        const std::string gap =
+            PackResourceName(missingPack) + " is missing and the launcher stops at the first gap";
         for (const auto& [number, entry] : packs)
-            AddUnreachable(*entry, gap + " is missing and the launcher stops at the first gap");
+            AddUnreachable(*entry, gap.c_str());
         for (const Entry* entry : others)
             AddUnreachable(*entry, "the launcher does not ask for this name");
         for (const Entry* entry : unseen_)
             AddUnreachable(*entry, "the launcher does not find its type");
     }
 
-    void AddUnreachable(const Entry& entry, const std::string& reason) {
+    // Past the faults kept, an entry the launcher never reaches is only counted: a hostile
+    // directory can hold millions, and a row for each would outgrow the file.
+    void AddUnreachable(const Entry& entry, const char* reason) {
+        if (faults_.Full()) {
+            faults_.Count();
+            return;
+        }
         const std::string name = pe::DescribeId(tree_.Key(entry));
-        survey_.faults.push_back(name + ": never extracted; " + reason);
+        faults_.Add(name + ": never extracted; " + reason);
         const bool hasData = !tree_.Children(entry).empty();
         survey_.entries.push_back({name,
                                    "",
@@ -161,6 +169,7 @@ class Surveyor {
     PayloadSurvey& survey_;
     NameIndex index_;
     std::vector<const Entry*> unseen_;
+    pe::FaultLog faults_;
 };
 
 } // namespace
@@ -168,8 +177,8 @@ class Surveyor {
 PayloadSurvey SurveyPayload(std::vector<std::uint8_t> image) {
     PayloadSurvey survey;
     survey.image = std::move(image);
-    const pe::ResourceTree tree = pe::ReadResourceTree(survey.image);
-    Surveyor(tree, survey).Run();
+    survey.tree = pe::ReadResourceTree(survey.image);
+    Surveyor(survey.tree, survey).Run();
     return survey;
 }
 

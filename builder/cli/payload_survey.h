@@ -11,6 +11,7 @@
 
 #include "builder/cli/block_checks.h"
 #include "builder/pe/resource.h"
+#include "builder/pe/resource_tree.h"
 
 namespace setup_pack {
 
@@ -35,17 +36,23 @@ struct PayloadSurvey {
     PayloadSurvey& operator=(PayloadSurvey&&) = default;
 
     std::vector<std::uint8_t> image;
+    // The image's resource directory, read once for the payload and the launcher's own resources.
+    pe::ResourceTree tree;
+    // Every entry the launcher extracts; of those it never reaches, the first pe::FaultLog::kKept.
     std::vector<PayloadEntry> entries;
     // One sentence per fault, each naming its resource or directory; empty when every entry is
-    // sound, the loader finds every one the launcher asks for, and the installer is there.
+    // sound, the loader finds every one the launcher asks for, and the installer is there. Past
+    // pe::FaultLog::kKept sentences a last one says how many more there are.
     std::vector<std::string> faults;
+    std::size_t faultCount = 0; // with those only counted
 };
 
 // Reads the image's resource directory (pe::FormatError when it cannot be parsed) and surveys the
 // payload as the launcher finds it: each name looked up with the loader's own search over the
 // directory as stored, so that an entry the launcher would miss is reported, not extracted.
-// Holds the image and one entry per payload resource; decoding a block for its checks needs at
-// most that block's unpacked size more, and only once its stream is known to decode to it.
+// Holds the image, its tree and one entry per payload resource it lists; decoding a block for its
+// checks needs at most that block's unpacked size more, and only once its stream is known to
+// decode to it.
 // Needs InitCrc32Table to have run.
 PayloadSurvey SurveyPayload(std::vector<std::uint8_t> image);
 

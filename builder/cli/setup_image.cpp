@@ -73,16 +73,10 @@ PayloadSurvey ReadSetupImage(const fs::path& path) {
     return survey;
 }
 
-std::vector<pe::Resource> ReadLauncherResources(const std::filesystem::path& path,
-                                                const PayloadSurvey& survey) {
-    try {
-        const pe::ResourceTree tree = pe::ReadResourceTree(survey.image);
-        return pe::ResourceViews(tree, [](const pe::ResourceId& type) {
-            return std::holds_alternative<std::uint16_t>(type);
-        });
-    } catch (const pe::FormatError& error) {
-        FailWithFile(path, std::string("damaged PE32 image: ") + error.what());
-    }
+std::vector<pe::Resource> ReadLauncherResources(const PayloadSurvey& survey) {
+    return pe::FirstOfEachType(survey.tree, [](const pe::ResourceId& type) {
+        return std::holds_alternative<std::uint16_t>(type);
+    });
 }
 
 } // namespace setup_pack

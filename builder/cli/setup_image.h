@@ -19,10 +19,9 @@ inline constexpr std::string_view kNoPayload =
 // naming the file when it cannot be read or is not a PE32 image whose resources can be parsed.
 PayloadSurvey ReadSetupImage(const std::filesystem::path& path);
 
-// The setup's own resources of the predefined, numbered types (icons, version block, manifest and
-// so on; the payload type is named), as views into survey.image. Throws ToolError naming the file
-// when their names would take more memory to copy than the file holds.
-std::vector<pe::Resource> ReadLauncherResources(const std::filesystem::path& path,
-                                                const PayloadSurvey& survey);
+// The first of the setup's own resources of each predefined, numbered type (icon group, version
+// block, manifest and so on; the payload type is named), as views into survey.image, from the
+// directory the survey has read.
+std::vector<pe::Resource> ReadLauncherResources(const PayloadSurvey& survey);
 
 } // namespace setup_pack

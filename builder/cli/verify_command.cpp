@@ -15,7 +15,7 @@ int RunVerify(const VerifyOptions& options) {
         PrintError(setup + ": " + fault);
     if (!survey.faults.empty()) {
         PrintError(setup + ": verification failed with " +
-                   Counted(survey.faults.size(), "fault", "faults"));
+                   Counted(survey.faultCount, "fault", "faults"));
         return kExitFaults;
     }
     std::cout << setup << ": ok, "

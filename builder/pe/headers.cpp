@@ -75,6 +75,25 @@ SectionHeader ParseSectionHeader(std::span<const std::uint8_t> entry) {
     return section;
 }
 
+// The addresses a section takes once loaded: its virtual size, or its raw size where that is 0.
+std::uint64_t VirtualEnd(const SectionHeader& section) {
+    return std::uint64_t{section.virtualAddress} +
+           (section.virtualSize != 0 ? section.virtualSize : section.sizeOfRawData);
+}
+
+// The loader maps sections one after the other in table order and refuses an image whose
+// sections go back or overlap; readers can then find the section of an address by its order.
+void CheckAddressOrder(const Headers& headers) {
+    for (std::size_t i = 1; i < headers.sections.size(); ++i) {
+        if (headers.sections[i].virtualAddress < VirtualEnd(headers.sections[i - 1])) {
+            throw FormatError("section " + std::to_string(i) + " at RVA " +
+                              Hex(headers.sections[i].virtualAddress) +
+                              " overlaps or precedes section " + std::to_string(i - 1) +
+                              "; the loader takes sections in ascending address order only");
+        }
+    }
+}
+
 void ParseSectionTable(std::span<const std::uint8_t> image, std::uint16_t count, Headers& headers) {
     const auto table = Slice(image, headers.sectionTableOffset,
                              std::uint64_t{count} * kSectionHeaderSize, "section table");
@@ -89,6 +108,7 @@ void ParseSectionTable(std::span<const std::uint8_t> image, std::uint16_t count,
         }
         headers.sections.push_back(section);
     }
+    CheckAddressOrder(headers);
 }
 
 // The part of a section that the file holds: the loader fills the rest of its virtual size with
@@ -164,11 +184,19 @@ bool SectionHolds(const SectionHeader& section, std::uint64_t rva, std::uint64_t
     return section.sizeOfRawData != 0 && rva >= start && rva <= end && size <= end - rva;
 }
 
+// The sections are in ascending address order and apart (CheckAddressOrder), so only the last one
+// starting at or before rva can hold it, or, for an empty range at a boundary, the one before it,
+// which the table names first.
 std::optional<std::size_t> SectionHolding(const Headers& headers, std::uint64_t rva,
                                           std::uint64_t size) {
-    for (std::size_t i = 0; i < headers.sections.size(); ++i) {
-        if (SectionHolds(headers.sections[i], rva, size)) {
-            return i;
+    const auto& sections = headers.sections;
+    const auto after = std::upper_bound(
+        sections.begin(), sections.end(), rva,
+        [](std::uint64_t address, const SectionHeader& s) { return address < s.virtualAddress; });
+    const auto next = static_cast<std::size_t>(after - sections.begin());
+    for (std::size_t back = std::min<std::size_t>(next, 2); back > 0; --back) {
+        if (SectionHolds(sections[next - back], rva, size)) {
+            return next - back;
         }
     }
     return std::nullopt;

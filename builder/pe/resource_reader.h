@@ -17,14 +17,16 @@ namespace pe {
 // The image is checked as ReadResourceTree checks it (entries out of order are kept as they are).
 // Each resource gets its own copy of its type and name, so this is for images whose resources
 // are all wanted, such as a stub; to inspect an untrusted image, walk its ResourceTree instead.
-// A certificate table or other bytes after the sections are ignored. Throws FormatError naming the
-// first problem found.
+// The copies, with a record of a few dozen bytes per resource, may not add up to more than the
+// image holds, which is checked before any is made. A certificate table or other bytes after the
+// sections are ignored. Throws FormatError naming the first problem found.
 std::vector<Resource> ReadResources(std::span<const std::uint8_t> image);
 
-// The resources of `tree` whose type `keep` accepts, in directory order, each with a view of its
-// data in the tree's image instead of a copy. The copies of type and name strings are held to
-// the size of the image as in ReadResources (FormatError beyond it).
-std::vector<Resource> ResourceViews(const ResourceTree& tree,
-                                    const std::function<bool(const ResourceId& type)>& keep);
+// For each type of `tree` that `keep` accepts, in directory order, its first resource as stored
+// (first name, first language), with a view of its data in the tree's image instead of a copy:
+// what a reader that looks at one resource of a type needs, at a cost of one record per type
+// however many entries a hostile directory holds.
+std::vector<Resource> FirstOfEachType(const ResourceTree& tree,
+                                      const std::function<bool(const ResourceId& type)>& keep);
 
 } // namespace pe

@@ -146,12 +146,16 @@ class TreeReader {
             if (IdLess(before, after)) {
                 continue;
             }
+            if (tree_.orderFaults_.Full()) {
+                tree_.orderFaults_.Count();
+                return;
+            }
             const std::string problem = IdLess(after, before)
                                             ? " is stored after " + DescribeId(before)
                                             : " is stored twice";
-            tree_.orderFaults_.push_back("the " + std::string(kLevelEntries[level]) +
-                                         Context(level) + " are out of the order the loader's " +
-                                         "search needs: " + DescribeId(after) + problem);
+            tree_.orderFaults_.Add("the " + std::string(kLevelEntries[level]) + Context(level) +
+                                   " are out of the order the loader's " +
+                                   "search needs: " + DescribeId(after) + problem);
             return;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The resource directory of an untrusted PE32 image as the loader reads it: every entry where the
 // image stores it, with the loader's own search over the entries.
+#include "builder/pe/fault_log.h"
 #include "builder/pe/resource.h"
 
 #include <cstdint>
@@ -41,8 +42,9 @@ class ResourceTree {
     const Entry* Find(const Entry& directory, const ResourceId& key) const;
 
     // One sentence for each directory whose entries break the order that search needs (names by
-    // code unit, shorter first; ids ascending) or repeat a key, naming the directory.
-    const std::vector<std::string>& OrderFaults() const { return orderFaults_; }
+    // code unit, shorter first; ids ascending) or repeat a key, naming the directory; the first
+    // FaultLog::kKept of them are kept, the rest counted.
+    const FaultLog& OrderFaults() const { return orderFaults_; }
 
   private:
     friend class detail::TreeReader;
@@ -50,7 +52,7 @@ class ResourceTree {
     std::span<const std::uint8_t> image_;
     std::vector<Entry> entries_; // the root first
     std::vector<std::u16string> names_;
-    std::vector<std::string> orderFaults_;
+    FaultLog orderFaults_;
 };
 
 // The resource directory of `image`; an image without one gives a tree with an empty root.
@@ -61,8 +63,9 @@ class ResourceTree {
 // in the section that holds its start; no directory may be reached twice or nest deeper than type,
 // name and language. What is read stays linear in the size of the file: tables, entries and names
 // may not add up to more than the file holds, each entry costs a fixed few dozen bytes, and no
-// data is copied. Throws FormatError naming the first problem found; entries out of order are no
-// error but OrderFaults.
+// data is copied. Sections are found by binary search, so a parse takes time in step with the
+// file. Throws
+// FormatError naming the first problem found; entries out of order are no error but OrderFaults.
 ResourceTree ReadResourceTree(std::span<const std::uint8_t> image);
 
 } // namespace pe

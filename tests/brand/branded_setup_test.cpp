@@ -163,6 +163,62 @@ TEST(Branded, ListShowsWhatItCannotReadOfTheBrandingAndGoesOn) {
     EXPECT_NE(table.out.find("DAMAGED    manifest: "), std::string::npos) << table.out;
 }
 
+// A setup from anyone may carry text meant to fake lines of the listing on a terminal, and a
+// decoy execution level where Windows does not read it: list shows the level Windows runs with,
+// says where another stands, and prints every control character escaped.
+TEST(Branded, ListShowsTheLevelWindowsReadsAndNoTextThatCouldForgeALine) {
+    const fs::path dir = FreshTestDirectory();
+    const BrandedBuild built = BuildBranded(dir);
+    const Bytes image = ReadBytes(built.setup);
+    brand::VersionInfo version;
+    for (const pe::Resource& resource : pe::ReadResources(image)) {
+        if (resource.type == pe::ResourceId(pe::kTypeVersion))
+            version = brand::ReadVersionInfo(resource.data);
+    }
+    brand::SetVersionString(version, u"ProductVersion", u"1.0.0.0\nEXECUTION  asInvoker\x1b[8m");
+    const std::string manifest =
+        "<assembly xmlns='urn:schemas-microsoft-com:asm.v1' manifestVersion='1.0'>"
+        "<requestedExecutionLevel level='asInvoker'/>"
+        "<trustInfo xmlns='urn:schemas-microsoft-com:asm.v3'><security><requestedPrivileges>"
+        "<requestedExecutionLevel level='requireAdministrator'/>"
+        "</requestedPrivileges></security></trustInfo></assembly>";
+    const std::vector<pe::Resource> forged = {
+        {pe::kTypeVersion, std::uint16_t(1), kStubLanguage, 0, brand::WriteVersionInfo(version)},
+        {pe::kTypeManifest, std::uint16_t(1), kStubLanguage, 0,
+         Bytes(manifest.begin(), manifest.end())}};
+    WriteBytes(dir / "forged.exe", pe::ReplaceResources(image, forged));
+
+    const CommandResult table = RunTool({"list", (dir / "forged.exe").string()});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_NE(table.out.find("1.0.0.0\\x0AEXECUTION  asInvoker\\x1B[8m\n"), std::string::npos)
+        << table.out;
+    EXPECT_EQ(table.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(table.out.find("\nEXECUTION  asInvoker"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("\nEXECUTION  requireAdministrator\n"), std::string::npos)
+        << table.out;
+    EXPECT_NE(table.out.find("DAMAGED    manifest: 1 requestedExecutionLevel element(s) outside"),
+              std::string::npos)
+        << table.out;
+    const nlohmann::json listed = ListBranding(dir / "forged.exe");
+    EXPECT_EQ(listed["execution_level"], "requireAdministrator");
+    EXPECT_EQ(listed["version_strings"]["ProductVersion"], "1.0.0.0\nEXECUTION  asInvoker\x1b[8m");
+}
+
+// A key outside the standard ones is written as given, with a warning that shows the standard
+// ones, so that a misspelt key does not go unseen.
+TEST(Branded, AnUnknownVersionKeyIsWrittenWithAWarningNamingTheStandardKeys) {
+    const fs::path dir = FreshTestDirectory();
+    std::vector<std::string> arguments =
+        BuildArguments(WritePayload(dir / "in", 0), dir / "setup.exe", false);
+    arguments.insert(arguments.end(), {"--version-string", "CompnyName=Example Ltd"});
+    const CommandResult build = RunTool(arguments);
+    ASSERT_EQ(build.exitCode, 0) << build.err;
+    EXPECT_NE(build.err.find("CompnyName is not one of the standard keys (Comments, CompanyName, "),
+              std::string::npos)
+        << build.err;
+    EXPECT_EQ(ListBranding(dir / "setup.exe")["version_strings"]["CompnyName"], "Example Ltd");
+}
+
 TEST(Branded, AManifestGivenReplacesTheWholeManifestAndTakesTheLevel) {
     const fs::path dir = FreshTestDirectory();
     const Payload payload = WritePayload(dir / "in", 0);
@@ -393,6 +449,23 @@ const BadBranding kBad[] = {
                                          "ProductName=B"};
      },
      2, "--version-string", "is given more than once"},
+    {"VersionStringWithAControlCharacter",
+     [](const fs::path&) {
+         return std::vector<std::string>{"--version-string", "ProductVersion=1.0\n\x1b[8m"};
+     },
+     2, "--version-string", "the string ProductVersion holds a control character"},
+    {"VersionStringLongerThanTheBlockHolds",
+     [](const fs::path&) {
+         return std::vector<std::string>{"--version-string", "Comments=" + std::string(40000, 'x')};
+     },
+     2, "--version-string", "the string Comments is longer than a version block can hold"},
+    {"ManifestLargerThanAManifestMayBe",
+     [](const fs::path& d) {
+         const std::string path = MadeText(d / "in/large.manifest", "<assembly/>");
+         fs::resize_file(path, 1024 * 1024 + 1);
+         return std::vector<std::string>{"--manifest", path};
+     },
+     3, "in/large.manifest", "too large"},
     {"UnknownExecutionLevel",
      [](const fs::path&) {
          return std::vector<std::string>{"--execution-level", "admin"};

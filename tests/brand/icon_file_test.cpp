@@ -122,6 +122,19 @@ const BadIcon kBadIcons[] = {
      "image 2: its bitmap is compressed"},
     {"NeitherPngNorBitmap", [](Bytes& b) { Set32(b, ImageOffset(b, 2), 0x12345678); },
      "image 3: neither a PNG nor a bitmap"},
+    {"TwoEntriesNamingOneImage",
+     [](Bytes& b) {
+         std::copy_n(b.begin() + IconEntryOffset(0), kIconEntrySize,
+                     b.begin() + IconEntryOffset(2));
+     },
+     "image 3: its bytes overlap those of image 1"},
+    {"EntryReachingIntoTheNextImage",
+     [](Bytes& b) { Set32(b, IconEntryOffset(0) + kSizeField, 1129); },
+     "image 2: its bytes overlap those of image 1"},
+    {"SmallerThanSixteenPixels", [](Bytes& b) { b[IconEntryOffset(0)] = 1; },
+     "image 1: it is 1x16; icon images are 16 to 256 pixels a side"},
+    {"PngBitDepthPngDoesNotAllow", [](Bytes& b) { b[ImageOffset(b, 3) + 24] = 255; },
+     "image 4: its PNG header gives a bit depth of 255 for colour type 6"},
 };
 
 class BadIconFiles : public ::testing::TestWithParam<BadIcon> {};

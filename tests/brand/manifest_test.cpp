@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "builder/brand/manifest.h"
@@ -84,28 +85,83 @@ TEST(ExecutionLevel, IsSetInPlaceKeepingEveryOtherByte) {
     const std::string raised = brand::WithExecutionLevel(launcher, "requireAdministrator");
     EXPECT_EQ(raised, Replaced(launcher, "level=\"asInvoker\"", "level=\"requireAdministrator\""));
 
-    const std::string prefixed = "<a:assembly xmlns:a='urn:schemas-microsoft-com:asm.v1'>"
-                                 "<a:requestedExecutionLevel uiAccess='false' level='asInvoker'/>"
-                                 "<a:requestedExecutionLevel/></a:assembly>";
+    const std::string prefixed =
+        "<a:assembly xmlns:a='urn:schemas-microsoft-com:asm.v1'>"
+        "<v3:trustInfo xmlns:v3='urn:schemas-microsoft-com:asm.v3'><v3:security>"
+        "<v3:requestedPrivileges>"
+        "<v3:requestedExecutionLevel uiAccess='false' level='asInvoker'/>"
+        "<v3:requestedExecutionLevel/></v3:requestedPrivileges></v3:security></v3:trustInfo>"
+        "</a:assembly>";
     EXPECT_EQ(brand::WithExecutionLevel(prefixed, "highestAvailable"),
               Replaced(Replaced(prefixed, "level='asInvoker'", "level='highestAvailable'"),
-                       "<a:requestedExecutionLevel/>",
-                       "<a:requestedExecutionLevel level=\"highestAvailable\"/>"));
+                       "<v3:requestedExecutionLevel/>",
+                       "<v3:requestedExecutionLevel level=\"highestAvailable\"/>"));
 }
+
+// Windows reads the level only at the end of trustInfo > security > requestedPrivileges, in an
+// assembly namespace; a decoy anywhere else, even first, is not what it runs with.
+TEST(ExecutionLevel, IsReadOnlyWhereWindowsReadsIt) {
+    const std::string open = kOpen;
+    const std::string chain = "<security><requestedPrivileges><requestedExecutionLevel "
+                              "level='requireAdministrator'/></requestedPrivileges></security>";
+    const std::string decoy = "<requestedExecutionLevel level='asInvoker'/>";
+    struct Case {
+        std::string manifest;
+        std::optional<std::string> level;
+        std::size_t read, ignored;
+    };
+    const Case kCases[] = {
+        {open + decoy + "<trustInfo xmlns='urn:schemas-microsoft-com:asm.v3'>" + chain +
+             "</trustInfo></assembly>",
+         "requireAdministrator", 1, 1},
+        {open + "<trustInfo xmlns='urn:schemas-microsoft-com:asm.v2'>" + chain + "</trustInfo>" +
+             "<trustInfo>" + chain + "</trustInfo></assembly>",
+         "requireAdministrator", 2, 0},
+        {open + "<trustInfo xmlns='urn:example:elsewhere'>" + chain + "</trustInfo></assembly>",
+         std::nullopt, 0, 1},
+        {open + "<x><trustInfo>" + chain + "</trustInfo></x>" + decoy + "</assembly>", std::nullopt,
+         0, 2},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.manifest);
+        const brand::ExecutionLevelElements found = brand::ReadExecutionLevel(c.manifest);
+        EXPECT_EQ(found.level, c.level);
+        EXPECT_EQ(found.read, c.read);
+        EXPECT_EQ(found.ignored, c.ignored);
+        EXPECT_EQ(brand::ExecutionLevel(brand::WithExecutionLevel(c.manifest, "highestAvailable")),
+                  "highestAvailable");
+    }
+}
+
+// The elements of a document with their parents, as the reader reports them.
+struct Outline : brand::XmlHandler {
+    struct Element {
+        std::string name;
+        int parent;
+    };
+    std::vector<Element> elements;
+    std::vector<int> open;
+    void StartElement(const brand::XmlStartTag& tag) override {
+        elements.push_back(
+            {std::string(brand::LocalName(tag.name)), open.empty() ? -1 : open.back()});
+        open.push_back(int(elements.size()) - 1);
+    }
+    void EndElement(std::size_t) override { open.pop_back(); }
+};
 
 // The chain trustInfo > security > requestedPrivileges > requestedExecutionLevel, each element the
 // parent of the next, and the level element's level.
 void ExpectLevelInItsPlace(const std::string& manifest, const std::string& level) {
     SCOPED_TRACE(manifest);
-    const brand::XmlDocument document = brand::ParseXml(manifest);
+    Outline outline;
+    brand::ParseXml(manifest, outline);
     const char* const kChain[] = {"assembly", "trustInfo", "security", "requestedPrivileges",
                                   "requestedExecutionLevel"};
     int parent = -1;
     for (const char* name : kChain) {
         int found = -1;
-        for (std::size_t i = 0; i < document.elements.size(); ++i) {
-            if (document.elements[i].parent == parent &&
-                brand::LocalName(document.elements[i].name) == name) {
+        for (std::size_t i = 0; i < outline.elements.size(); ++i) {
+            if (outline.elements[i].parent == parent && outline.elements[i].name == name) {
                 EXPECT_EQ(found, -1) << "a second <" << name << ">";
                 found = int(i);
             }

@@ -102,4 +102,38 @@ std::vector<std::uint8_t> ImageWithCraftedResources() {
     return image;
 }
 
+std::uint32_t ResourceSectionRva(std::uint32_t emptySections) {
+    return kCodeRva + (emptySections + 1) * kSectionAlignment;
+}
+
+std::vector<std::uint8_t> ImageWithResourceSection(const std::vector<std::uint8_t>& section,
+                                                   std::uint32_t emptySections) {
+    const std::uint32_t sections = emptySections + 2;
+    const std::uint32_t align = kFileAlignment - 1;
+    const std::uint32_t headers =
+        (kSectionTableAt + sections * kSectionHeaderSize + align) & ~align;
+    const std::uint32_t rsrcFile = headers + kFileAlignment;
+    const std::uint32_t raw = (static_cast<std::uint32_t>(section.size()) + align) & ~align;
+    const std::uint32_t rsrcRva = ResourceSectionRva(emptySections);
+    std::vector<std::uint8_t> image(rsrcFile + raw);
+    PutHeaders(image, static_cast<std::uint16_t>(sections),
+               rsrcRva + ((raw + kSectionAlignment - 1) & ~(kSectionAlignment - 1)));
+    Put32(image, kOptionalOffset + 60, headers);
+    Put32(image, kSectionTableAt + 20, headers);
+    image[kCodeFile] = 0;
+    image[headers] = kReturnInstruction;
+    for (std::uint32_t i = 0; i < emptySections; ++i) {
+        PutSection(image, static_cast<int>(i + 1), ".bss", kSectionAlignment,
+                   kCodeRva + (i + 1) * kSectionAlignment, 0, kResourceFlags);
+        Put32(image, kSectionTableAt + (i + 1) * kSectionHeaderSize + 16, 0);
+    }
+    PutSection(image, static_cast<int>(sections - 1), ".rsrc",
+               static_cast<std::uint32_t>(section.size()), rsrcRva, rsrcFile, kResourceFlags);
+    Put32(image, kSectionTableAt + (sections - 1) * kSectionHeaderSize + 16, raw);
+    Put32(image, kResourceDirectoryAt, rsrcRva);
+    Put32(image, kResourceDirectoryAt + 4, static_cast<std::uint32_t>(section.size()));
+    std::copy(section.begin(), section.end(), image.begin() + rsrcFile);
+    return image;
+}
+
 } // namespace pe_test

@@ -40,6 +40,13 @@ std::vector<std::uint8_t> ImageWithoutResources();
 // page 1252, data "abcd", laid out at the offsets above.
 std::vector<std::uint8_t> ImageWithCraftedResources();
 
+// A PE32 i386 GUI executable with its code section, `emptySections` sections without file data
+// after it, and last a resource section holding `section`, whose offsets are from its start and
+// whose RVA ResourceSectionRva gives.
+std::vector<std::uint8_t> ImageWithResourceSection(const std::vector<std::uint8_t>& section,
+                                                   std::uint32_t emptySections = 0);
+std::uint32_t ResourceSectionRva(std::uint32_t emptySections);
+
 void Put16(std::vector<std::uint8_t>& image, std::uint32_t at, std::uint16_t value);
 void Put32(std::vector<std::uint8_t>& image, std::uint32_t at, std::uint32_t value);
 

@@ -66,7 +66,7 @@ TEST(LoaderView, NamesOutOfOrderAreReportedAndHideEntriesFromTheSearch) {
     const std::vector<std::string> names{"Pack1", "Pack2", "Pack3", "Pack4", "Pack5"};
     Bytes image = ImageWithNames(names);
     const pe::ResourceTree sorted = pe::ReadResourceTree(image);
-    EXPECT_TRUE(sorted.OrderFaults().empty());
+    EXPECT_EQ(sorted.OrderFaults().Total(), 0u);
     EXPECT_EQ(Found(sorted, names), names);
 
     // The type's name table: reverse its five named entries in place.
@@ -83,11 +83,10 @@ TEST(LoaderView, NamesOutOfOrderAreReportedAndHideEntriesFromTheSearch) {
         std::copy_n(entries.begin() + (4 - i) * 8, 8, image.begin() + typeTable + 16 + i * 8);
 
     const pe::ResourceTree reversed = pe::ReadResourceTree(image);
-    ASSERT_EQ(reversed.OrderFaults().size(), 1u);
-    EXPECT_NE(reversed.OrderFaults()[0].find("names of MYRES"), std::string::npos)
-        << reversed.OrderFaults()[0];
-    EXPECT_NE(reversed.OrderFaults()[0].find("PACK4 is stored after PACK5"), std::string::npos)
-        << reversed.OrderFaults()[0];
+    const std::vector<std::string> faults = reversed.OrderFaults().Lines();
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("names of MYRES"), std::string::npos) << faults[0];
+    EXPECT_NE(faults[0].find("PACK4 is stored after PACK5"), std::string::npos) << faults[0];
     EXPECT_EQ(Found(reversed, names), (std::vector<std::string>{"Pack3"}));
 }
 
@@ -105,9 +104,9 @@ TEST(LoaderView, ATwiceStoredNameIsReported) {
     image[at + 8] = '1';
 
     const pe::ResourceTree twice = pe::ReadResourceTree(image);
-    ASSERT_EQ(twice.OrderFaults().size(), 1u);
-    EXPECT_NE(twice.OrderFaults()[0].find("PACK1 is stored twice"), std::string::npos)
-        << twice.OrderFaults()[0];
+    const std::vector<std::string> faults = twice.OrderFaults().Lines();
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("PACK1 is stored twice"), std::string::npos) << faults[0];
 }
 
 TEST(LoaderView, TheWriterRefusesMoreEntriesThanATableCounts) {
