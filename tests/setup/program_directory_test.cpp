@@ -84,8 +84,8 @@ TEST_P(ProgramDirectory, IsANameOfTheExecutablesOwnDirectory) {
 INSTANTIATE_TEST_SUITE_P(Directories, ProgramDirectory,
                          ::testing::Values(DirectoryCase{"plain", L"plain", false},
                                            DirectoryCase{"non-ansi", L"\x65E5\x672C-\x0444", true}),
-                         [](const auto& info) {
-                             std::string name = info.param.label;
+                         [](const auto& paramInfo) {
+                             std::string name = paramInfo.param.label;
                              std::erase(name, '-');
                              return name;
                          });
