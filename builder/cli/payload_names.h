@@ -1,6 +1,6 @@
 #pragma once
-// The names the launcher asks for and the files it writes from them. The resource directory keeps
-// names in upper case; the launcher's lookups ignore case, so these are the stored forms.
+// The launcher's payload names (pack/payload_names.h) in the form the builder stores and looks
+// for: the resource directory keeps names in upper case, and the launcher's lookups ignore case.
 #include <array>
 #include <cstdint>
 #include <iterator>
@@ -12,7 +12,8 @@
 
 namespace setup_pack {
 
-// A name of the launcher's table in upper case, the form the resource directory stores.
+// A name of the launcher's table in upper case, made at compile time; a name longer than its room
+// stops the build.
 class StoredName {
   public:
     constexpr StoredName() = default;
