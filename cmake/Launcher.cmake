@@ -3,12 +3,15 @@
 set(LAUNCHER_RESOURCE_FILES
     ${PROJECT_SOURCE_DIR}/setup/resources/launcher.rc
     ${PROJECT_SOURCE_DIR}/setup/resources/launcher.ico
-    ${PROJECT_SOURCE_DIR}/setup/resources/launcher.manifest)
+    ${PROJECT_SOURCE_DIR}/setup/resources/launcher.manifest
+    ${PROJECT_SOURCE_DIR}/pack/launcher_kind.h)
 
 # add_launcher_executable(target [extra .rc files...])
 # A launcher image: the run sequence, its own resources, and whatever payload the extra resource
 # scripts add. Links no runtime: entry RunSetup, imports from kernel32, shell32 and advapi32 only.
-find_program(PYTHON3 python3 REQUIRED)
+if(NOT RUN_FROM_SWAP)
+    message(FATAL_ERROR "RUN_FROM_SWAP must name the native build's run-from-swap tool")
+endif()
 function(add_launcher_executable target)
     add_executable(${target} WIN32
         ${PROJECT_SOURCE_DIR}/setup/run_setup.cpp
@@ -16,6 +19,7 @@ function(add_launcher_executable target)
         ${ARGN})
     target_compile_options(${target} PRIVATE ${LAUNCHER_COMPILE_OPTIONS})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/setup/resources)
+    set_property(SOURCE ${ARGN} APPEND PROPERTY OBJECT_DEPENDS ${LAUNCHER_RESOURCE_FILES})
     target_link_options(${target} PRIVATE
         -nostdlib -nostartfiles -Wl,--entry=_RunSetup -Wl,--subsystem,windows -s
         -Wl,--gc-sections -Wl,--file-alignment,512 -Wl,-Map,$<TARGET_FILE_DIR:${target}>/${target}.map
@@ -28,7 +32,7 @@ function(add_launcher_executable target)
     target_link_libraries(${target} PRIVATE setup_lib kernel32 shell32 advapi32 gcc)
     # Run from swap when started from removable media or the network; the linker has no option.
     add_custom_command(TARGET ${target} POST_BUILD
-        COMMAND ${PYTHON3} ${PROJECT_SOURCE_DIR}/cmake/run_from_swap.py $<TARGET_FILE:${target}>)
+        COMMAND ${RUN_FROM_SWAP} $<TARGET_FILE:${target}>)
 endfunction()
 
 # add_pass_through_launcher(target [extra .rc files...])

@@ -11,17 +11,15 @@ if(SANITIZE)
 endif()
 add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-add_compile_options(-Wall -Wextra -Werror)
-# GCC 12 at -O3 reports a false -Wrestrict overlap inside std::string's operator+ (GCC bug 105329);
-# it names no fault in the code, so that one check is off for that compiler only.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    add_compile_options(-Wno-restrict)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/Warnings.cmake)
 include_directories(${PROJECT_SOURCE_DIR})
 
 add_subdirectory(platform)
 add_subdirectory(pack)
 add_subdirectory(builder)
+# Run at link time by the cross build, for its launcher images.
+add_executable(run-from-swap ${CMAKE_CURRENT_LIST_DIR}/run_from_swap.cpp)
+target_link_libraries(run-from-swap PRIVATE pe_lib)
 add_subdirectory(tests)
 if(FUZZ)
     add_subdirectory(fuzz)

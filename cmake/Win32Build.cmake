@@ -3,13 +3,14 @@ enable_language(RC)
 set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "Debian's googletest sources")
 set(SETUP_PACK "" CACHE FILEPATH "The native setup-pack tool, for making test setup images")
 set(TEST_BLOCK_TOOL "" CACHE FILEPATH "The native make-test-block tool, for test payload blocks")
+set(RUN_FROM_SWAP "" CACHE FILEPATH "The native run-from-swap tool, which every launcher image needs")
 
 # Test programs carry their runtime inside, so that Wine needs no mingw DLLs beside them.
 set(CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS} -static")
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 add_subdirectory(${GOOGLETEST_SOURCE_DIR}/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-add_compile_options(-Wall -Wextra -Werror)
+include(${CMAKE_CURRENT_LIST_DIR}/Warnings.cmake)
 include_directories(${PROJECT_SOURCE_DIR})
 
 # Code that goes into the launcher: no runtime, no unwinding, no hidden library calls.

@@ -11,12 +11,13 @@ ExternalProject_Add(win32
         -DCMAKE_BUILD_TYPE=Release
         $<$<TARGET_EXISTS:setup-pack>:-DSETUP_PACK=$<TARGET_FILE:setup-pack>>
         $<$<TARGET_EXISTS:make-test-block>:-DTEST_BLOCK_TOOL=$<TARGET_FILE:make-test-block>>
+        -DRUN_FROM_SWAP=$<TARGET_FILE:run-from-swap>
         -DGOOGLETEST_SOURCE_DIR=${GOOGLETEST_SOURCE_DIR}
         -DWINE_PREFIX_DIR=${CMAKE_BINARY_DIR}/wine
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     USES_TERMINAL_BUILD ON)
-foreach(tool IN ITEMS setup-pack make-test-block)
+foreach(tool IN ITEMS setup-pack make-test-block run-from-swap)
     if(TARGET ${tool})
         add_dependencies(win32 ${tool})
     endif()

@@ -4,11 +4,7 @@
 set(WINDOWS_TOOL_BUILD ON)
 set(CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS} -static -Wl,--large-address-aware")
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE "${CMAKE_EXE_LINKER_FLAGS_RELEASE} -s")
-add_compile_options(-Wall -Wextra -Werror)
-# The same false -Wrestrict report inside std::string as in the native GCC build (GCC bug 105329).
-if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    add_compile_options(-Wno-restrict)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/Warnings.cmake)
 include_directories(${PROJECT_SOURCE_DIR})
 
 # CLI11 and nlohmann-json are header-only and the same for every target, but the cross compiler

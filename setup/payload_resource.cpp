@@ -1,7 +1,6 @@
 #include "setup/payload_resource.h"
 
-// Resource type of every payload entry; the builder stores it as "MYRES".
-static const char PAYLOAD_TYPE[] = "MyRes";
+#include "pack/payload_names.h"
 
 int LoadPayloadResource(const char* name, PayloadResource* resource) {
     HRSRC found = FindResourceA(GetModuleHandleA(0), name, PAYLOAD_TYPE);

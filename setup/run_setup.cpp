@@ -1,6 +1,7 @@
 #include "setup/run_setup.h"
 
 #include "pack/crc32.h"
+#include "pack/payload_names.h"
 #include "platform/dll_search.h"
 #include "platform/program_directory.h"
 #include "platform/text.h"
@@ -14,24 +15,13 @@
 // A path inside the work directory: the directory and a bare file name of a few characters.
 #define WORK_FILE_PATH_SIZE (WORK_DIRECTORY_SIZE + 32)
 
-struct PackedRow {
-    const char* resourceName;
-    const char* fileName;
-};
-
-// The named payload, in the order it is written.
-static constexpr PackedRow PACKED_ROWS[] = {
-    {"Logo", "logo.bmp"},
-    {"Install", "Install.exe"},
-    {"Settings", "Settings"},
-    {"Uninstall", "UnInstall.exe"},
-};
-
+// The installer is written, and probed for by the clean-up, under its file's own name. It is
+// started as "install.exe", the name installers made for this launcher are started by and see as
+// their own; file names on Windows ignore letter case, so both name the one file.
 static constexpr char INSTALLER_TO_START[] = "install.exe";
 static constexpr char INSTALLER_TO_PROBE[] = "Install.exe";
 // A program started from the uninstaller needs the rest of the payload as much as the installer.
-static constexpr char UNINSTALLER_TO_HOLD[] = "UnInstall.exe";
-static const char NUMBERED_PREFIX[] = "Pack";
+static constexpr const char* UNINSTALLER_TO_HOLD = NAMED_PAYLOAD[UNINSTALLER_PAYLOAD_ROW].fileName;
 
 // The work directory leaves room for names of WORK_FILE_NAME_LIMIT characters and no longer.
 static constexpr int FitsWorkDirectory(const char* name) {
@@ -42,12 +32,12 @@ static constexpr int FitsWorkDirectory(const char* name) {
 }
 
 static constexpr int EveryNameFitsWorkDirectory() {
-    for (const PackedRow& row : PACKED_ROWS) {
+    for (const PayloadName& row : NAMED_PAYLOAD) {
         if (!FitsWorkDirectory(row.fileName))
             return 0;
     }
     return FitsWorkDirectory(INSTALLER_TO_START) && FitsWorkDirectory(INSTALLER_TO_PROBE) &&
-           FitsWorkDirectory(UNINSTALLER_TO_HOLD) && DECIMAL_TEXT_SIZE - 1 <= WORK_FILE_NAME_LIMIT;
+           DECIMAL_TEXT_SIZE - 1 <= WORK_FILE_NAME_LIMIT;
 }
 static_assert(EveryNameFitsWorkDirectory(), "a name of the run is longer than the room left");
 
@@ -67,7 +57,7 @@ static int WorkFilePath(char path[WORK_FILE_PATH_SIZE], const char* workDirector
 
 static void ExtractNamedPayload(const char* workDirectory) {
     char path[WORK_FILE_PATH_SIZE];
-    for (const PackedRow& row : PACKED_ROWS) {
+    for (const PayloadName& row : NAMED_PAYLOAD) {
         if (WorkFilePath(path, workDirectory, row.fileName))
             ExtractPackedResource(path, row.resourceName);
     }
@@ -80,7 +70,7 @@ static void ExtractNumberedPayload(const char* workDirectory) {
     char resourceName[sizeof NUMBERED_PREFIX + HEX_TEXT_SIZE];
     char hex[HEX_TEXT_SIZE];
     char decimal[DECIMAL_TEXT_SIZE];
-    for (i32 number = 1;; number++) {
+    for (i32 number = FIRST_PACK_NUMBER;; number++) {
         FormatHex((u32)number, hex);
         FormatDecimal(number, decimal);
         TextCopy(resourceName, sizeof resourceName, NUMBERED_PREFIX);

@@ -6,7 +6,6 @@ namespace setup_pack {
 
 namespace {
 
-constexpr std::string_view kPackPrefix = "PACK";
 constexpr int kHexadecimal = 16;
 
 bool IsUpperHexDigit(char c) {

@@ -511,6 +511,6 @@ TEST_P(BadBrandings, AreRefusedNamingTheFileOrOptionAndWriteNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadBrandings, ::testing::ValuesIn(kBad),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.label); });
 
 } // namespace

@@ -146,6 +146,6 @@ TEST_P(BadIconFiles, AreRefusedWithTheProblemNamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadIconFiles, ::testing::ValuesIn(kBadIcons),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.label); });
 
 } // namespace

@@ -241,7 +241,7 @@ TEST_P(Errors, NameTheFileAndTheProblemAndLeaveNothingBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Errors, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.label); });
 
 TEST(Extract, RefusesToOverwriteUnlessForced) {
     fs::path dir = FreshTestDirectory();

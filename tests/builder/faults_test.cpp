@@ -141,8 +141,9 @@ TEST_P(FlippedByte, FailsVerifyAndKeepsExtractFromWritingThatBlock) {
 INSTANTIATE_TEST_SUITE_P(EveryBlock, FlippedByte,
                          ::testing::Combine(::testing::ValuesIn(kBlocks),
                                             ::testing::ValuesIn(kFields)),
-                         [](const auto& info) {
-                             return std::get<0>(info.param) + "_" + std::get<1>(info.param).label;
+                         [](const auto& paramInfo) {
+                             return std::get<0>(paramInfo.param) + "_" +
+                                    std::get<1>(paramInfo.param).label;
                          });
 
 // The CRC-32 is made to match the damaged bytes, so only the full decode can find the fault.

@@ -119,6 +119,6 @@ TEST_P(LoaderAgreement, VerifyAndExtractSeeWhatTheLoaderFinds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CraftedSetups, LoaderAgreement, ::testing::ValuesIn(kRows),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.label); });
 
 } // namespace

@@ -68,7 +68,7 @@ TEST_P(StoppedWhileWriting, LeavesNoFileBehindAndSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoppedWhileWriting, ::testing::ValuesIn(kStopCases),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.label); });
 
 // A file system of its own, unmounted when the test ends.
 class SmallTmpfs {

@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Payloads, RoundTrip,
                                            RoundTripCase{"StoredNoPacks", true, 0},
                                            RoundTripCase{"StoredOnePack", true, 1},
                                            RoundTripCase{"StoredSeventeenPacks", true, 17}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.label); });
 
 TEST(Reproducibility, TheSameInputsGiveIdenticalBytes) {
     fs::path dir = FreshTestDirectory();

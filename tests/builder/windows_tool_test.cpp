@@ -246,6 +246,6 @@ TEST_P(WindowsToolInterrupted, WhileWritingLeavesNoPartialFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowsToolInterrupted, ::testing::ValuesIn(kInterrupts),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.label); });
 
 } // namespace

@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Payloads, UnderWine,
                                            WineCase{"StoredNoPacks", true, 0},
                                            WineCase{"StoredOnePack", true, 1},
                                            WineCase{"StoredSeventeenPacks", true, 17}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.label); });
 
 // Signing appends a certificate table after the sections; the launcher and the reader must not
 // mind it.

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Images, NumberedPacks,
                                            NumberedCase{"image_two_packs", 2},
                                            NumberedCase{"image_gap", 1},
                                            NumberedCase{"image_seventeen", 17}),
-                         [](const auto& info) { return std::string(info.param.image); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.image); });
 
 TEST(SetupRun, StartsTheInstallerInItsOwnWorkDirectoryWithEmptyParameters) {
     Outcome outcome = RunImage("image_two_packs", "cwd");
@@ -118,7 +118,7 @@ TEST_P(NamedPayload, IsWrittenFromItsBlocks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, NamedPayload, ::testing::Values("image_full", "image_full_stored"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param); });
 
 struct DamagedCase {
     const char* image;
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"Install.exe", "installer.exe"},
                      {"Settings", "settings.ini"},
                      {"UnInstall.exe", "launcher.exe"}}}),
-    [](const auto& info) { return std::string(info.param.image); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.image); });
 
 TEST(SetupRun, ExitsWithZeroWhateverTheInstallerReturnsAndRemovesTheWorkDirectory) {
     for (const char* code : {"0", "1", "259"}) {

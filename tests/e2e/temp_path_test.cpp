@@ -158,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TempCase{"long", LongName, Outcome::RunsUnderShortForm},
                       TempCase{"longer", LongerName, Outcome::Ends},
                       TempCase{"long-even-when-short", LongEvenWhenShort, Outcome::StartsNothing}),
-    [](const auto& info) {
-        std::string name = info.param.label;
+    [](const auto& paramInfo) {
+        std::string name = paramInfo.param.label;
         std::erase(name, '-');
         return name;
     });

@@ -26,8 +26,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      Shape::Zeros, Shape::NarrowRange, Shape::Mixed,
                                      Shape::FarCopies),
                      testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 255, 256, 257, 511, 4096, 70000)),
-    [](const testing::TestParamInfo<RoundTripCase>& info) {
-        return ShapeName(std::get<0>(info.param)) + "_" + std::to_string(std::get<1>(info.param));
+    [](const testing::TestParamInfo<RoundTripCase>& paramInfo) {
+        return ShapeName(std::get<0>(paramInfo.param)) + "_" +
+               std::to_string(std::get<1>(paramInfo.param));
     });
 
 class LevelRoundTripTest : public testing::TestWithParam<int> {};

@@ -105,7 +105,7 @@ TEST_P(DamagedImage, IsRejectedWithItsProblemNamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ResourceReader, DamagedImage, testing::ValuesIn(kDamages),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(ImageInspection, TellsAGuiExecutableFromOtherFiles) {
     Bytes console = ImageWithCraftedResources();

@@ -60,7 +60,7 @@ TEST_P(FileRemovalOutcomeTest, ReportsWhatBecameOfTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OneFile, FileRemovalOutcomeTest, ::testing::ValuesIn(OUTCOME_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(FileRemovalTest, MissingFileStays) {
     EXPECT_EQ(RemoveFile(file().c_str(), REMOVE_FORCE), FILE_STAYS);

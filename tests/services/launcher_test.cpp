@@ -178,7 +178,7 @@ TEST_P(LauncherDirectoryTest, StartsInTheChosenDirectoryAndLeavesProgramDirector
 }
 
 INSTANTIATE_TEST_SUITE_P(Rule, LauncherDirectoryTest, ::testing::ValuesIn(DIRECTORY_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // ---- Waiting, the handle, the show state ----
 
@@ -247,7 +247,7 @@ TEST_P(LauncherShowTest, AsksForTheShowStateOfItsFlags) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, LauncherShowTest, ::testing::ValuesIn(SHOW_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // ---- Nothing started ----
 

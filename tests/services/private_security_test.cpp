@@ -44,7 +44,7 @@ void ExpectHighNoWriteUpForEverythingInside(
     BYTE high[SECURITY_MAX_SID_SIZE];
     DWORD size = sizeof high;
     ASSERT_TRUE(CreateWellKnownSid(WinHighLabelSid, nullptr, high, &size));
-    EXPECT_TRUE(EqualSid((PSID)&label->SidStart, high));
+    EXPECT_TRUE(EqualSid(const_cast<DWORD*>(&label->SidStart), high));
 }
 
 TEST(PrivateSecurity, ElevatedProcessLabelsHighIntegrityWithNoWriteUp) {

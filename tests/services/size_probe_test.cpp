@@ -78,7 +78,7 @@ TEST_P(SizeProbePathTest, AnswersAndLeavesProgramDirectoryCurrent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SizeProbePathTest, ::testing::ValuesIn(PATH_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(SizeProbeTest, AbsentOrEmptyPathFindsNothingAndLeavesCurrentDirectoryAsItWas) {
     EXPECT_EQ(ProbeFileSize(nullptr), PROBE_NOTHING);

@@ -171,10 +171,10 @@ TEST_P(TreeRemovalCaseTest, LeavesWhatItCouldNotRemove) {
 
 INSTANTIATE_TEST_SUITE_P(OnePass, TreeRemovalCaseTest,
                          ::testing::Combine(::testing::ValuesIn(REMOVAL_CASES), ::testing::Bool()),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "_WithBackslash"
-                                                             : "_WithoutBackslash");
+                         [](const auto& paramInfo) {
+                             return std::string(std::get<0>(paramInfo.param).name) +
+                                    (std::get<1>(paramInfo.param) ? "_WithBackslash"
+                                                                  : "_WithoutBackslash");
                          });
 
 // ---- Arguments ----

@@ -86,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Directories, ProgramDirectory,
                                            DirectoryCase{"non-ansi", L"\x65E5\x672C-\x0444", true},
                                            // The 8-bit query spells it "Lprog", with no '?'.
                                            DirectoryCase{"best-fit", L"\x0141prog", true}),
-                         [](const auto& info) {
-                             std::string name = info.param.label;
+                         [](const auto& paramInfo) {
+                             std::string name = paramInfo.param.label;
                              std::erase(name, '-');
                              return name;
                          });
