@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Swaps, LinkSwap,
                          ::testing::Values(SwapCase{"swapwork", "swap-work"},
                                            SwapCase{"swapsub", "swap-sub"},
                                            SwapCase{"retargettemp", "retarget-temp"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.label); });
 
 std::wstring ShortFormOf(const std::wstring& path) {
     wchar_t buffer[1024];

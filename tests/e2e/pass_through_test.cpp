@@ -152,7 +152,7 @@ TEST_P(Arguments, ReachTheInstallerExactlyFromThePassThroughLauncherOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Arguments, ::testing::ValuesIn(TailCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A tail that fits the setup's own command line but not, after the installer's longer path, the
 // installer's: the pass-through launcher starts nothing rather than cut it.

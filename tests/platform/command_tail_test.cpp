@@ -42,7 +42,7 @@ TEST_P(CommandLineTailTable, SkipsTheNameAndTheBlanksAfterIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rule, CommandLineTailTable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(CommandLineTail, PointsIntoTheLineItself) {
     const wchar_t* line = L"setup.exe /S";
