@@ -6,8 +6,7 @@
 #include <span>
 
 #include "builder/encoder/levels.h"
-#include "builder/encoder/match_finder.h"
-#include "builder/encoder/parser.h"
+#include "builder/encoder/parse_types.h"
 #include "builder/encoder/prefix_chain.h"
 #include "builder/encoder/span.h"
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "builder/encoder/parser.h"
+#include "builder/encoder/parse_types.h"
 #include "builder/encoder/span.h"
 
 namespace encoder {

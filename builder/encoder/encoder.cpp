@@ -1,3 +1,5 @@
+#include "builder/encoder/encoder.h"
+
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -7,7 +9,6 @@
 #include "builder/encoder/byte_match.h"
 #include "builder/encoder/code_costs.h"
 #include "builder/encoder/code_writer.h"
-#include "builder/encoder/encoder.h"
 #include "builder/encoder/levels.h"
 #include "builder/encoder/little_endian.h"
 #include "builder/encoder/optimal_parser.h"
