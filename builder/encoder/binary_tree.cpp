@@ -9,10 +9,8 @@ namespace encoder {
 namespace {
 constexpr uint32_t kSmaller = 0; // child slots of a node: earlier suffixes ordered below it
 constexpr uint32_t kLarger = 1;  // and above it
-// Candidates of the far chain examined per position, and those passed over because the tree holds
-// them already: the chain's newer part lies within the tree.
+// Candidates of the far chain examined per position.
 constexpr uint32_t kFarSteps = 16;
-constexpr uint32_t kFarSkips = 64;
 // Roots of the trees: enough that a tree holds few positions whose prefixes merely hash alike.
 constexpr uint32_t kTreeHashBits = 20;
 } // namespace
@@ -24,7 +22,8 @@ BinaryTree::BinaryTree(std::span<const uint8_t> window, uint32_t base, uint32_t 
       niceLength_(niceLength),
       hashBits_(std::min(HashBitsFor(window.size() - base), kTreeHashBits)), pos_(base),
       head_(std::size_t{1} << hashBits_, kNoPosition),
-      children_(2 * (window.size() - base), kNoPosition) {}
+      children_(2 * (window.size() - base), kNoPosition),
+      farEntry_(far_ ? far_->BucketCount() : 0, kNoPosition) {}
 
 std::span<const Match> BinaryTree::FindAndInsert() {
     matches_.clear();
@@ -48,21 +47,27 @@ void BinaryTree::Visit(bool collect) {
     AddShort(pos_);
     if (limit >= kPrefix4Bytes)
         Descend(limit, collect);
-    if (collect && far_ && limit >= kPrefix8Bytes)
-        OfferFar();
+    if (far_ && limit >= kPrefix8Bytes) {
+        uint32_t bucket = far_->BucketOf(&input_[pos_]);
+        LearnFarEntry(bucket);
+        if (collect)
+            OfferFar(bucket);
+    }
     ++pos_;
 }
 
+// Positions are visited in order from base, so the first one visited of a bucket is the one whose
+// predecessor on the chain lies before base, and every later one of the bucket reaches the same
+// predecessor through the positions the tree holds.
+void BinaryTree::LearnFarEntry(uint32_t bucket) {
+    uint32_t previous = far_->Previous(pos_);
+    if (previous == kNoPosition || previous < base_)
+        farEntry_[bucket] = previous;
+}
+
 // The far chain runs newest first, so its matches come after the tree's, farther than all of them.
-void BinaryTree::OfferFar() {
-    uint32_t candidate = far_->Previous(pos_);
-    for (uint32_t skips = 0; candidate >= base_ && candidate != kNoPosition && skips < kFarSkips;
-         ++skips) {
-        ++work_.chainSteps;
-        candidate = far_->Previous(candidate);
-    }
-    if (candidate >= base_)
-        return;
+void BinaryTree::OfferFar(uint32_t bucket) {
+    uint32_t candidate = farEntry_[bucket];
     for (uint32_t step = 0; step < kFarSteps && candidate != kNoPosition; ++step) {
         ++work_.chainSteps;
         Offer(pos_ - candidate, MatchLength(pos_, pos_ - candidate));

@@ -33,7 +33,8 @@ class BinaryTree : public ShortMatches {
     void Visit(bool collect);
     void Descend(uint32_t limit, bool collect);
     void Offer(uint32_t distance, uint32_t length);
-    void OfferFar();
+    void LearnFarEntry(uint32_t bucket);
+    void OfferFar(uint32_t bucket);
 
     uint32_t base_;
     const PrefixChain* far_;
@@ -43,6 +44,8 @@ class BinaryTree : public ShortMatches {
     uint32_t pos_;
     std::vector<uint32_t> head_;     // per hash of 4 bytes: the newest position, the tree's root
     std::vector<uint32_t> children_; // per position from base: its smaller and larger subtree
+    // Per bucket of far: its newest position before base, where the chain leaves the tree's reach.
+    std::vector<uint32_t> farEntry_;
     std::vector<Match> matches_;
 };
 
