@@ -53,17 +53,28 @@ def section(text, start, end):
     return max(found, key=len, default="")
 
 
+ENTRY = re.compile(r"^([ \t]{1,8})(?:-\w, ?)?(--[a-z][a-z0-9-]*)(?=[ \t,=]|$)")
+
+
 def declared_options(help_text):
     """The options a help text lists as its entries, not those its prose mentions."""
-    entry = re.compile(r"^[ \t]{0,6}(?:-\w, ?)?(--[a-z][a-z0-9-]*)", re.MULTILINE)
-    return set(entry.findall(help_text))
+    return {m.group(2) for m in map(ENTRY.match, help_text.splitlines()) if m}
 
 
 def option_entry(help_text, option):
     """The entry of one option in a help text: its line and the deeper-indented ones after it."""
-    match = re.search(r"^[ \t]*(?:-\w, ?)?" + option + r"\b(.*?)(?=^[ \t]{0,6}\S|\Z)", help_text,
-                      re.DOTALL | re.MULTILINE)
-    return match.group(1) if match else ""
+    lines = help_text.splitlines()
+    for i, line in enumerate(lines):
+        match = ENTRY.match(line)
+        if match and match.group(2) == option:
+            indent = len(match.group(1).expandtabs())
+            entry = [line[match.end():]]
+            for following in lines[i + 1:]:
+                if following.strip() and len(following) - len(following.lstrip()) <= indent:
+                    break
+                entry.append(following)
+            return "\n".join(entry)
+    return ""
 
 
 def keyword_for(option):
