@@ -137,7 +137,7 @@ TEST_P(HostileTempPath, RunsUnderItsShortFormOrNotAtAllAndAlwaysEnds) {
     }
     if (c.outcome == Outcome::StartsNothing) {
         EXPECT_FALSE(seen.found) << "the installer ran";
-        EXPECT_LT(run.milliseconds, 10000u);
+        EXPECT_LT(run.milliseconds, NOTHING_TO_DO_MS);
     }
     if (seen.found) {
         EXPECT_TRUE(StartsWithIgnoringCase(seen.cwd, shortTemp + "\\~ST"))
