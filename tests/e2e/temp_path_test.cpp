@@ -137,7 +137,7 @@ TEST_P(HostileTempPath, RunsUnderItsShortFormOrNotAtAllAndAlwaysEnds) {
     }
     if (c.outcome == Outcome::StartsNothing) {
         EXPECT_FALSE(seen.found) << "the installer ran";
-        EXPECT_LT(run.milliseconds, 10000u);
+        EXPECT_LT(run.milliseconds, NOTHING_TO_DO_MS);
     }
     if (seen.found) {
         // The long form where the code page spells it exactly and it fits, else the short form.
