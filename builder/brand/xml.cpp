@@ -16,6 +16,16 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kPredefinedEntities[] = {"lt", "gt", "amp", "apos", "quot"};
 constexpr char32_t kLastCodePoint = 0x10FFFF;
+// The markup that opens and closes the constructs the parser skips over by its length.
+constexpr std::string_view kDeclarationOpen = "<?xml";
+constexpr std::string_view kInstructionOpen = "<?";
+constexpr std::string_view kInstructionClose = "?>";
+constexpr std::string_view kCommentOpen = "<!--";
+constexpr std::string_view kCommentDashes = "--";
+constexpr std::string_view kCdataOpen = "<![CDATA[";
+constexpr std::string_view kCdataClose = "]]>";
+constexpr std::string_view kEmptyTagClose = "/>";
+constexpr std::string_view kEndTagOpen = "</";
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -52,8 +62,9 @@ class Parser {
         if (text_.starts_with(kByteOrderMark))
             pos_ = kByteOrderMark.size();
         CheckCharacters();
-        if (text_.substr(pos_).starts_with("<?xml") && pos_ + 5 < text_.size() &&
-            (IsSpace(text_[pos_ + 5]) || text_[pos_ + 5] == '?'))
+        const std::size_t afterOpen = pos_ + kDeclarationOpen.size();
+        if (text_.substr(pos_).starts_with(kDeclarationOpen) && afterOpen < text_.size() &&
+            (IsSpace(text_[afterOpen]) || text_[afterOpen] == '?'))
             ParseDeclaration();
         ParseMisc();
         if (AtEnd() || Peek() != '<')
@@ -153,41 +164,42 @@ class Parser {
                 ParseReference();
                 continue;
             }
-            if (LooksAt("]]>"))
+            if (LooksAt(kCdataClose))
                 Fail("\"]]>\" outside a CDATA section");
             ++pos_;
         }
     }
 
     void ParseComment() {
-        pos_ += 4;
+        pos_ += kCommentOpen.size();
         const std::size_t start = pos_;
-        const std::size_t dashes = text_.find("--", pos_);
+        const std::size_t dashes = text_.find(kCommentDashes, pos_);
         if (dashes == std::string_view::npos)
             Fail("a comment is not closed with \"-->\"");
-        if (dashes + 2 >= text_.size() || text_[dashes + 2] != '>')
+        const std::size_t afterDashes = dashes + kCommentDashes.size();
+        if (afterDashes >= text_.size() || text_[afterDashes] != '>')
             FailAt(dashes, "\"--\" inside a comment");
         if (dashes > start && text_[dashes - 1] == '-')
             FailAt(dashes - 1, "\"--\" inside a comment");
-        pos_ = dashes + 3;
+        pos_ = afterDashes + 1;
     }
 
     void ParseInstruction() {
         const std::size_t start = pos_;
-        pos_ += 2;
+        pos_ += kInstructionOpen.size();
         if (EqualsIgnoringCase(ParseName(), "xml"))
             FailAt(start, "an XML declaration that is not at the very start");
-        if (!LooksAt("?>") && !SkipSpace())
+        if (!LooksAt(kInstructionClose) && !SkipSpace())
             Fail("expected white space or \"?>\" after the instruction's name");
-        Through("?>", "a processing instruction");
+        Through(kInstructionClose, "a processing instruction");
     }
 
     void ParseMisc() {
         for (;;) {
             SkipSpace();
-            if (LooksAt("<!--"))
+            if (LooksAt(kCommentOpen))
                 ParseComment();
-            else if (LooksAt("<?"))
+            else if (LooksAt(kInstructionOpen))
                 ParseInstruction();
             else if (LooksAt("<!DOCTYPE"))
                 Fail("a document type declaration, which a manifest has no use for");
@@ -222,11 +234,11 @@ class Parser {
     }
 
     void ParseDeclaration() {
-        pos_ += 5;
+        pos_ += kDeclarationOpen.size();
         std::vector<XmlAttribute> pseudo;
-        while (SkipSpace() && !LooksAt("?>"))
+        while (SkipSpace() && !LooksAt(kInstructionClose))
             pseudo.push_back(ParseAttribute());
-        Expect("?>", "\"?>\" to end the XML declaration");
+        Expect(kInstructionClose, "\"?>\" to end the XML declaration");
         const auto value = [this](const XmlAttribute& a) {
             return text_.substr(a.valueStart, a.valueEnd - a.valueStart);
         };
@@ -264,10 +276,10 @@ class Parser {
         std::size_t emptyEnd = 0;
         for (;;) {
             const bool spaced = SkipSpace();
-            if (LooksAt("/>")) {
+            if (LooksAt(kEmptyTagClose)) {
                 tag.empty = true;
                 emptyEnd = pos_;
-                pos_ += 2;
+                pos_ += kEmptyTagClose.size();
                 break;
             }
             if (LooksAt(">")) {
@@ -294,7 +306,7 @@ class Parser {
     void ParseEndTag() {
         const std::string_view name = open_.back();
         const std::size_t contentEnd = pos_;
-        pos_ += 2;
+        pos_ += kEndTagOpen.size();
         const std::size_t at = pos_;
         if (ParseName() != name)
             FailAt(at, "an end tag that does not close <" + std::string(name) + ">");
@@ -310,14 +322,14 @@ class Parser {
             ParseText();
             if (AtEnd())
                 Fail("the element <" + std::string(open_.back()) + "> is not closed");
-            if (LooksAt("</")) {
+            if (LooksAt(kEndTagOpen)) {
                 ParseEndTag();
-            } else if (LooksAt("<!--")) {
+            } else if (LooksAt(kCommentOpen)) {
                 ParseComment();
-            } else if (LooksAt("<![CDATA[")) {
-                pos_ += 9;
-                Through("]]>", "a CDATA section");
-            } else if (LooksAt("<?")) {
+            } else if (LooksAt(kCdataOpen)) {
+                pos_ += kCdataOpen.size();
+                Through(kCdataClose, "a CDATA section");
+            } else if (LooksAt(kInstructionOpen)) {
                 ParseInstruction();
             } else if (LooksAt("<!")) {
                 Fail("a declaration inside an element");
