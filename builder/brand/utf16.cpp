@@ -117,7 +117,9 @@ std::string Printable(std::string_view utf8) {
     for (std::size_t at = 0; at < utf8.size();) {
         const std::size_t start = at;
         const std::optional<char32_t> value = DecodeUtf8(utf8, at);
-        char escape[8];
+        // Room for "\\u" and any unsigned value in hex, which is more than a control character needs
+        // but what the compiler cannot rule out for the format.
+        char escape[16];
         if (!value) {
             at = start + 1;
             std::snprintf(escape, sizeof escape, "\\x%02X",
