@@ -30,7 +30,7 @@ TEST_F(WorkCleanupTest, InstallerFileThatCannotBeDeletedEndsTheLoopAndNothingEls
         ASSERT_TRUE(WriteWholeFile(work + name, name));
 
     DWORD began = GetTickCount();
-    CleanUpWorkDirectory(work.c_str(), (work + "Install?exe").c_str());
+    CleanUpWorkDirectory(Wide(work).c_str(), Wide(work + "Install?exe").c_str());
     DWORD took = GetTickCount() - began;
 
     EXPECT_GE(took, (FRUITLESS_PASSES - 1) * PAUSE_MS);
