@@ -47,6 +47,17 @@ std::string ShortForm(const std::wstring& path) {
     return Narrow(std::wstring(buffer, length));
 }
 
+// The temporary directory that make gives below base (a fresh scratch directory), made.
+std::wstring MakeTempBelow(const std::string& base, std::wstring (*make)(const std::wstring&)) {
+    std::wstring temp = make(Wide(WithoutTrailingBackslash(base)));
+    MakeWideDirectories(temp);
+    return temp;
+}
+
+std::string FreshReportPath(const std::string& label) {
+    return FreshDirectory(Scratch(), label + "-report") + "report.txt";
+}
+
 std::vector<std::wstring> ListWide(const std::wstring& directory) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW entry;
@@ -119,15 +130,14 @@ class HostileTempPath : public ::testing::TestWithParam<TempCase> {};
 TEST_P(HostileTempPath, RunsUnderItsShortFormOrNotAtAllAndAlwaysEnds) {
     const TempCase& c = GetParam();
     std::string base = FreshDirectory(Scratch(), c.label);
-    std::wstring temp = c.make(Wide(WithoutTrailingBackslash(base)));
-    MakeWideDirectories(temp);
+    std::wstring temp = MakeTempBelow(base, c.make);
     std::string shortTemp = ShortForm(temp);
     // What Wine gives: an ASCII short form of every component that is not an 8.3 name already.
     ASSERT_FALSE(shortTemp.empty()) << "no short form here";
     ASSERT_EQ(shortTemp.find('?'), std::string::npos) << shortTemp;
     ASSERT_EQ(shortTemp.size() <= USABLE_TEMP_LENGTH, c.outcome != Outcome::StartsNothing)
         << shortTemp;
-    std::string report = FreshDirectory(Scratch(), std::string(c.label) + "-report") + "report.txt";
+    std::string report = FreshReportPath(c.label);
 
     SetupRun run = RunSetupImage(Image("image_two_packs"), temp, {{"SETUP_TEST_REPORT", report}},
                                  "", RUN_LIMIT_MS);
@@ -190,14 +200,17 @@ std::wstring NonAnsiLongerName(const std::wstring& base) {
     return path + std::wstring(236 - path.size(), L'\x0416');
 }
 
+void PrintTo(const WideRoadCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 class WideRoad : public ::testing::TestWithParam<WideRoadCase> {};
 
 TEST_P(WideRoad, InstallerRunsFromTheLongPathSeesEveryFileAndTheDirectoryGoes) {
     const WideRoadCase& c = GetParam();
     std::string base = FreshDirectory(Scratch(), c.label);
-    std::wstring temp = c.make(Wide(WithoutTrailingBackslash(base)));
-    MakeWideDirectories(temp);
-    std::string report = FreshDirectory(Scratch(), std::string(c.label) + "-report") + "report.txt";
+    std::wstring temp = MakeTempBelow(base, c.make);
+    std::string report = FreshReportPath(c.label);
 
     SetupRun run = RunSetupImage(
         Image(c.image), temp,
