@@ -1,5 +1,8 @@
 #include "platform/short_path.h"
 
+#include "platform/text_buffer.h"
+#include "platform/wide_path.h"
+
 // A test build of the launcher sets this to 1 to take the road of a machine on which no path has
 // an 8-bit form (short names off, characters the code page lacks): it refuses every spelling, and
 // every other step is the product's own.
@@ -33,4 +36,16 @@ int ShortAnsiPath(const WCHAR* widePath, char* path, u32 capacity) {
     if (length == 0 || length >= WIDE_PATH_SIZE)
         return 0;
     return ExactAnsiText(shortPath, path, capacity);
+}
+
+int PreferredSpelling(const WCHAR* widePath, WCHAR* spelled, u32 capacity) {
+    char spelling[WIDE_PATH_SIZE];
+    u32 bytes = capacity < WIDE_PATH_SIZE ? capacity : WIDE_PATH_SIZE;
+    if ((ExactAnsiText(widePath, spelling, bytes) || ShortAnsiPath(widePath, spelling, bytes)) &&
+        WidenPath(spelling, spelled, capacity))
+        return 1;
+    if (BufferTextCopy(spelled, capacity, widePath))
+        return 1;
+    spelled[0] = 0;
+    return 0;
 }

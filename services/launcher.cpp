@@ -55,7 +55,7 @@ HANDLE LaunchProgram(const wchar_t* file, const wchar_t* parameters,
     request.lpParameters = parameters;
     request.lpDirectory = ChooseDirectory(file, workingDirectory, derived);
     request.nShow = (flags & LAUNCH_HIDDEN) ? SW_HIDE : SW_SHOWNORMAL;
-    SetCurrentDirectoryA(ProgramDirectory());
+    SetCurrentDirectoryW(ProgramDirectory());
     if (!ShellExecuteExW(&request))
         return 0;
     if (request.hProcess == 0)

@@ -37,7 +37,7 @@ static i32 ProbeFirstMatch(const wchar_t* pattern) {
 i32 ProbeFileSize(const wchar_t* path) {
     if (path == 0 || path[0] == 0)
         return PROBE_NOTHING;
-    SetCurrentDirectoryA(ProgramDirectory());
+    SetCurrentDirectoryW(ProgramDirectory());
     wchar_t copy[PROBE_PATH_SIZE];
     // A cut path could name another file, whose size would then pass for this one's.
     if (!BufferTextCopy(copy, PROBE_PATH_SIZE, path))

@@ -231,7 +231,7 @@ static int WidePattern(const char* pattern, wchar_t out[PATTERN_SIZE]) {
 }
 
 HANDLE HoldDirectory(const wchar_t* directory, const FileIdentity* expected) {
-    SetCurrentDirectoryA(ProgramDirectory());
+    SetCurrentDirectoryW(ProgramDirectory());
     if (directory == 0 || directory[0] == 0 ||
         !MakeLongPath(directory, g_path, HANDLE_PATH_LIMIT + 1))
         return INVALID_HANDLE_VALUE;

@@ -49,7 +49,7 @@ static constexpr int EveryNameFitsWorkDirectory() {
 static_assert(EveryNameFitsWorkDirectory(), "a name of the run is longer than the room left");
 
 static void StartUp() {
-    char modulePath[MODULE_PATH_SIZE];
+    wchar_t modulePath[MODULE_PATH_SIZE];
     QueryModulePath(modulePath);
     RecordProgramDirectory(modulePath);
     InitCrc32Table();

@@ -3,9 +3,7 @@
 #include "platform/file_handle.h"
 #include "platform/private_security.h"
 #include "platform/short_path.h"
-#include "platform/text.h"
 #include "platform/text_buffer.h"
-#include "platform/wide_path.h"
 #include "platform/win32.h"
 
 // Room for the temporary path in the form the run takes (the 8-bit calls and the shell take no
@@ -46,16 +44,10 @@ int ReplaceFileWithDirectory(const wchar_t* name, FileIdentity* identity) {
     return made && (identity == 0 || IdentifyNewDirectory(name, identity));
 }
 
-// A temporary path of length units (bytes of an 8-bit spelling, else characters) whose work
-// directory leaves room for every file of the run.
-static int IsUsableTempPath(u32 length) {
-    return length + UNIQUE_NAME_LENGTH + 1 + WORK_FILE_NAME_LIMIT <= WORK_PATH_LIMIT;
-}
-
-static int IsUsableAnsiSpelling(int spelled, char spelling[TEMP_PATH_SIZE]) {
-    return spelled && TextEndWithBackslash(spelling, TEMP_PATH_SIZE) &&
-           IsUsableTempPath(TextLength(spelling));
-}
+// The longest temporary path, with its backslash, whose work directory leaves room for every file
+// of the run: in bytes for an 8-bit spelling, in characters for the wide form.
+#define USABLE_TEMP_PATH_LENGTH (WORK_PATH_LIMIT - UNIQUE_NAME_LENGTH - 1 - WORK_FILE_NAME_LIMIT)
+static_assert(USABLE_TEMP_PATH_LENGTH < TEMP_PATH_SIZE, "a usable temporary path fits its buffer");
 
 // The temporary directory with its trailing backslash, in the form CreateWorkDirectory states. 0
 // when no form is usable.
@@ -64,13 +56,12 @@ static int QueryTempPath(wchar_t tempPath[TEMP_PATH_SIZE]) {
     DWORD length = GetTempPathW(WIDE_PATH_SIZE, widePath);
     if (length == 0 || length >= WIDE_PATH_SIZE)
         return 0;
-    char spelling[TEMP_PATH_SIZE];
-    if (IsUsableAnsiSpelling(ExactAnsiText(widePath, spelling, TEMP_PATH_SIZE), spelling) ||
-        IsUsableAnsiSpelling(ShortAnsiPath(widePath, spelling, TEMP_PATH_SIZE), spelling))
-        return WidenPath(spelling, tempPath, TEMP_PATH_SIZE);
-    return BufferTextCopy(tempPath, TEMP_PATH_SIZE, widePath) &&
-           BufferTextEndWithBackslash(tempPath, TEMP_PATH_SIZE) &&
-           IsUsableTempPath(BufferTextLength(tempPath));
+    // The system's temporary path ends in a backslash already; one that does not gets it first,
+    // so that the spelling is judged with it.
+    if (!BufferTextEndWithBackslash(widePath, WIDE_PATH_SIZE))
+        return 0;
+    return PreferredSpelling(widePath, tempPath, USABLE_TEMP_PATH_LENGTH + 1) &&
+           BufferTextEndWithBackslash(tempPath, USABLE_TEMP_PATH_LENGTH + 1);
 }
 
 void CreateWorkDirectory(wchar_t workDirectory[WORK_DIRECTORY_SIZE], FileIdentity* identity) {

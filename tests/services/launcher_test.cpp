@@ -72,7 +72,7 @@ class LauncherTest : public ::testing::Test {
         ASSERT_TRUE(CopyFileA(probe.c_str(), (home.path() + PROBE_NAME).c_str(), FALSE));
         ASSERT_TRUE(CopyFileA(probe.c_str(), rootProbe.path().c_str(), FALSE));
         ASSERT_TRUE(SetEnvironmentVariableA(REPORT_VARIABLE, report().c_str()));
-        RecordProgramDirectory(home.path().c_str());
+        RecordProgramDirectory(Wide(home.path()).c_str());
         ASSERT_TRUE(SetCurrentDirectoryA(scratch.path().c_str()));
     }
 

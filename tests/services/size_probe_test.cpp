@@ -26,7 +26,7 @@ class SizeProbeTest : public ::testing::Test {
         ASSERT_TRUE(MakeDirectory(root + "dir"));
         ASSERT_TRUE(WriteWholeFile(root + "dir\\a.txt", std::string(10, 'a')));
         ASSERT_TRUE(WriteWholeFile(root + "dir\\b.bin", std::string(20, 'b')));
-        RecordProgramDirectory(root.c_str());
+        RecordProgramDirectory(Wide(root).c_str());
         ASSERT_TRUE(SetCurrentDirectoryA(ModuleDirectory().c_str()));
     }
 

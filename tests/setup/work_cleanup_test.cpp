@@ -13,7 +13,7 @@ const DWORD FRUITLESS_PASSES = 10;
 
 class WorkCleanupTest : public ::testing::Test {
   protected:
-    void SetUp() override { RecordProgramDirectory(scratch.path().c_str()); }
+    void SetUp() override { RecordProgramDirectory(Wide(scratch.path()).c_str()); }
     // The removal of a scratch directory fails while it is the current one.
     void TearDown() override { SetCurrentDirectoryA(ModuleDirectory().c_str()); }
 
