@@ -4,7 +4,8 @@ set(LAUNCHER_RESOURCE_FILES
     ${PROJECT_SOURCE_DIR}/setup/resources/launcher.rc
     ${PROJECT_SOURCE_DIR}/setup/resources/launcher.ico
     ${PROJECT_SOURCE_DIR}/setup/resources/launcher.manifest
-    ${PROJECT_SOURCE_DIR}/pack/launcher_kind.h)
+    ${PROJECT_SOURCE_DIR}/pack/launcher_kind.h
+    ${GENERATED_HEADERS}/launcher_version.h)
 
 # add_launcher_executable(target [extra .rc files...])
 # A launcher image: the run sequence, its own resources, and whatever payload the extra resource

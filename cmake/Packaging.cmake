@@ -4,7 +4,9 @@
 # would install comes along.
 include(CMakePackageConfigHelpers)
 include(GNUInstallDirs)
-set(SETUP_PACK_MAINTAINER "setup-pack maintainers <setup-pack@example.org>"
+# Debian's Maintainer field needs an address; this one, in a domain reserved never to resolve,
+# reaches nobody by mistake until the project names a real one.
+set(SETUP_PACK_MAINTAINER "Setup Launcher Project <maintainers@setup-launcher.invalid>"
     CACHE STRING "The package's maintainer, as Debian's Maintainer field wants it")
 set(PACKAGE_FILES ${CMAKE_BINARY_DIR}/package-files)
 set(SETUP_PACK_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/setup-pack)
@@ -21,6 +23,7 @@ foreach(notice IN ITEMS /usr/share/doc/libcli11-dev/copyright
     file(READ ${notice} text)
     string(APPEND THIRD_PARTY_NOTICES "\n${text}")
 endforeach()
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE SETUP_PACK_LICENSE)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/package/copyright.in ${PACKAGE_FILES}/copyright @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/package/changelog.in ${PACKAGE_FILES}/changelog @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/builder/cli/setup-pack.1.in ${PACKAGE_FILES}/setup-pack.1
@@ -36,8 +39,7 @@ add_custom_target(package-files ALL DEPENDS ${COMPRESSED_FILES})
 write_basic_package_version_file(${PACKAGE_FILES}/SetupPackConfigVersion.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 
-install(FILES ${WIN32_BINARY_DIR}/setup.exe ${WIN32_BINARY_DIR}/setup-passthrough.exe
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/setup-pack
+install(FILES ${SETUP_PACK_LAUNCHERS} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/setup-pack
     COMPONENT setup-pack)
 install(FILES ${PACKAGE_FILES}/setup-pack.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
     COMPONENT setup-pack)
@@ -46,6 +48,24 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PACKAGE_FILES}/copyright ${PACKA
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/package/SetupPackConfig.cmake
               ${PACKAGE_FILES}/SetupPackConfigVersion.cmake
     DESTINATION ${SETUP_PACK_CMAKE_DIR} COMPONENT setup-pack)
+
+# The Windows zip (scripts/package.sh), installed as its own component and only on request: one
+# folder with setup-pack.exe, the launchers where it looks for them, the CMake package where
+# find_package looks on Windows, and the licence notes. Its runtime is linked into setup-pack.exe
+# (libstdc++, libgcc, the mingw-w64 C runtime and winpthreads), so their notices come along.
+set(ZIP_NOTICES ${PACKAGE_FILES}/copyright.txt)
+file(READ ${PACKAGE_FILES}/copyright zip_notices)
+foreach(notice IN ITEMS /usr/share/doc/mingw-w64-common/copyright
+                        /usr/share/doc/gcc-mingw-w64-base/copyright)
+    file(READ ${notice} text)
+    string(APPEND zip_notices "\n${text}")
+endforeach()
+file(WRITE ${ZIP_NOTICES} "${zip_notices}")
+install(PROGRAMS ${WINDOWS_SETUP_PACK} DESTINATION . COMPONENT windows-zip EXCLUDE_FROM_ALL)
+install(FILES ${SETUP_PACK_LAUNCHERS} ${PROJECT_SOURCE_DIR}/README.md
+              ${CMAKE_CURRENT_LIST_DIR}/package/SetupPackConfig.cmake
+              ${PACKAGE_FILES}/SetupPackConfigVersion.cmake ${ZIP_NOTICES}
+    DESTINATION . COMPONENT windows-zip EXCLUDE_FROM_ALL)
 
 set(CPACK_PACKAGE_NAME setup-pack)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -66,4 +86,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package/StagedFileTimes.cmake)
 include(CPack)

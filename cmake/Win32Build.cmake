@@ -7,11 +7,18 @@ set(RUN_FROM_SWAP "" CACHE FILEPATH "The native run-from-swap tool, which every 
 
 # Test programs carry their runtime inside, so that Wine needs no mingw DLLs beside them.
 set(CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS} -static")
-set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-add_subdirectory(${GOOGLETEST_SOURCE_DIR}/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+if(SETUP_PACK_TESTS)
+    set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+    add_subdirectory(${GOOGLETEST_SOURCE_DIR}/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Warnings.cmake)
 include_directories(${PROJECT_SOURCE_DIR})
+# The launcher's resource script takes its version from here.
+set(GENERATED_HEADERS ${CMAKE_BINARY_DIR}/generated)
+configure_file(${PROJECT_SOURCE_DIR}/setup/resources/launcher_version.h.in
+    ${GENERATED_HEADERS}/launcher_version.h @ONLY)
+include_directories(${GENERATED_HEADERS})
 
 # Code that goes into the launcher: no runtime, no unwinding, no hidden library calls.
 set(LAUNCHER_COMPILE_OPTIONS
@@ -25,5 +32,7 @@ add_subdirectory(platform)
 add_subdirectory(pack)
 add_subdirectory(services)
 add_subdirectory(setup)
-add_subdirectory(tests)
-add_subdirectory(bench/win32)
+if(SETUP_PACK_TESTS)
+    add_subdirectory(tests)
+    add_subdirectory(bench/win32)
+endif()

@@ -14,6 +14,7 @@ ExternalProject_Add(win32
         -DRUN_FROM_SWAP=$<TARGET_FILE:run-from-swap>
         -DGOOGLETEST_SOURCE_DIR=${GOOGLETEST_SOURCE_DIR}
         -DWINE_PREFIX_DIR=${CMAKE_BINARY_DIR}/wine
+        -DSETUP_PACK_TESTS=${SETUP_PACK_TESTS}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     USES_TERMINAL_BUILD ON)
@@ -40,3 +41,14 @@ ExternalProject_Add(win32-tool
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${WINDOWS_SETUP_PACK}
     USES_TERMINAL_BUILD ON)
+
+# The launchers the tools copy, placed where setup-pack build looks for them when --stub is not
+# given, so that the tools of the build tree work as installed ones do. The package and the zip
+# ship the same list.
+set(SETUP_PACK_LAUNCHERS ${WIN32_BINARY_DIR}/setup.exe ${WIN32_BINARY_DIR}/setup-passthrough.exe)
+add_custom_target(launchers-beside-tools ALL
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SETUP_PACK_LAUNCHERS} $<TARGET_FILE_DIR:setup-pack>
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SETUP_PACK_LAUNCHERS}
+            ${WINDOWS_TOOL_BINARY_DIR}/builder/cli
+    VERBATIM)
+add_dependencies(launchers-beside-tools win32 win32-tool setup-pack)

@@ -1,13 +1,11 @@
 #!/usr/bin/env bash
 # Build time, size and peak memory of `setup-pack build` at every level on one PE-heavy payload of
 # 16.5 MB, with gzip -9 and xz -9e of the same payload beside it, all in one run. Not part of the
-# test command. The payload is the PE corpus of scripts/bench.sh (every 16th PE file of libwine:i386
-# from the first) followed by every 16th from the ninth, stripped the same way, cut at 16,500,000
-# bytes. Release tree of its own in build/bench-levels (BUILD_DIR=... picks another).
+# test command. The payload is scripts/bench-payload.sh's pe payload of 16,500,000 bytes. Release
+# tree of its own in build/bench-levels (BUILD_DIR=... picks another).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build/bench-levels}
-wine_pe_dir=/usr/lib/i386-linux-gnu/wine/i386-windows
 payload_size=16500000
 
 bash "$root/scripts/install-deps.sh"
@@ -17,23 +15,8 @@ cmake --build "$build" --target setup-pack win32 -j"$(nproc)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/pe"
-find "$wine_pe_dir" -maxdepth 1 -type f \( -name '*.dll' -o -name '*.exe' \) -printf '%f\n' |
-    LC_ALL=C sort | awk 'NR % 16 == 1 || NR % 16 == 9 { printf "%d %s\n", NR % 16 != 1, $0 }' |
-    LC_ALL=C sort -s -k1,1n | {
-        n=0
-        total=0
-        while ((total < payload_size)) && read -r _ name; do
-            n=$((n + 1))
-            member=$work/pe/$(printf '%04d' "$n")-$name
-            i686-w64-mingw32-strip --strip-debug -o "$member" "$wine_pe_dir/$name"
-            total=$((total + $(stat -c %s "$member")))
-        done
-    }
-cat "$work"/pe/* >"$work/payload"
-truncate -s "$payload_size" "$work/payload"
-echo "payload: $payload_size bytes of $(ls "$work/pe" | wc -l) stripped PE files, the last one cut;" \
-    "$(nproc) cores"
+bash "$root/scripts/bench-payload.sh" pe "$work/payload" "$payload_size"
+echo "payload: $payload_size bytes of stripped PE files, the last one cut; $(nproc) cores"
 
 tool=$build/builder/cli/setup-pack
 stub=$build/win32/setup.exe

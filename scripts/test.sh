@@ -9,9 +9,10 @@ build=${BUILD_DIR:-$root/build/test}
 jobs=$(nproc)
 
 bash "$root/scripts/install-deps.sh"
-# The packages first, from a Release tree built with GCC, Debian's default compiler (with the
-# benchmarks, so that a warning only GCC reports cannot break the README's plain build unseen);
-# the package test in the tree below uses them from build/package.
+# The packages first, from a Release tree built with GCC, Debian's default compiler: it compiles
+# every source of the tools and the launcher, and with the benchmarks added those too, so that a
+# warning only GCC reports in them cannot go unseen. The package test in the tree below uses them
+# from build/package.
 BUILD_DIR="$build-gcc" bash "$root/scripts/package.sh" -DBENCH=ON
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSANITIZE=ON -DFUZZ=ON \

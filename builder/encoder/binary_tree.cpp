@@ -9,10 +9,8 @@ namespace encoder {
 namespace {
 constexpr uint32_t kSmaller = 0; // child slots of a node: earlier suffixes ordered below it
 constexpr uint32_t kLarger = 1;  // and above it
-// Candidates of the far chain examined per position, and those passed over because the tree holds
-// them already: the chain's newer part lies within the tree.
+// Candidates of the far chain examined per position.
 constexpr uint32_t kFarSteps = 16;
-constexpr uint32_t kFarSkips = 64;
 // Roots of the trees: enough that a tree holds few positions whose prefixes merely hash alike.
 constexpr uint32_t kTreeHashBits = 20;
 } // namespace
@@ -20,12 +18,12 @@ constexpr uint32_t kTreeHashBits = 20;
 BinaryTree::BinaryTree(std::span<const uint8_t> window, uint32_t base, uint32_t depth,
                        uint32_t niceLength, const PrefixChain* far)
     // Nothing lies before a tree that starts at the window's start, so far would find nothing.
-    : window_(window), base_(base), far_(base > 0 ? far : nullptr), depth_(depth),
+    : ShortMatches(window), base_(base), far_(base > 0 ? far : nullptr), depth_(depth),
       niceLength_(niceLength),
       hashBits_(std::min(HashBitsFor(window.size() - base), kTreeHashBits)), pos_(base),
       head_(std::size_t{1} << hashBits_, kNoPosition),
-      children_(2 * (window.size() - base), kNoPosition), pairLast_(kPairCount, kNoPosition),
-      tripleLast_(std::size_t{1} << kTripleHashBits, kNoPosition) {}
+      children_(2 * (window.size() - base), kNoPosition),
+      farEntry_(far_ ? far_->BucketCount() : 0, kNoPosition) {}
 
 std::span<const Match> BinaryTree::FindAndInsert() {
     matches_.clear();
@@ -37,43 +35,39 @@ void BinaryTree::Insert() {
     Visit(false);
 }
 
-uint32_t BinaryTree::MatchLength(uint32_t pos, uint32_t distance, uint32_t cap) {
-    const uint8_t* here = &window_[pos];
-    uint32_t length = EqualBytes(here, here - distance,
-                                 std::min(cap, static_cast<uint32_t>(window_.size()) - pos));
-    work_.matchedBytes += length;
-    return length;
-}
-
 // The short tables come first: a pair or triple found there is nearer than any tree match of the
 // same length, since the tree only holds matches of four bytes and more.
 void BinaryTree::Visit(bool collect) {
-    auto limit = static_cast<uint32_t>(window_.size()) - pos_;
-    const uint8_t* here = &window_[pos_];
-    if (collect && limit >= kPairBytes) {
-        for (uint32_t last : {pairLast_[PairIndex(here)],
-                              limit >= kTripleBytes ? tripleLast_[TripleHash(here)] : kNoPosition})
+    auto limit = static_cast<uint32_t>(input_.size()) - pos_;
+    if (collect) {
+        for (uint32_t last : {LastPair(pos_), LastTriple(pos_)})
             if (last != kNoPosition)
                 Offer(pos_ - last, MatchLength(pos_, pos_ - last));
     }
-    UpdateShortTables();
+    AddShort(pos_);
     if (limit >= kPrefix4Bytes)
         Descend(limit, collect);
-    if (collect && far_ && limit >= kPrefix8Bytes)
-        OfferFar();
+    if (far_ && limit >= kPrefix8Bytes) {
+        uint32_t bucket = far_->BucketOf(&input_[pos_]);
+        LearnFarEntry(bucket);
+        if (collect)
+            OfferFar(bucket);
+    }
     ++pos_;
 }
 
+// Positions are visited in order from base, so the first one visited of a bucket is the one whose
+// predecessor on the chain lies before base, and every later one of the bucket reaches the same
+// predecessor through the positions the tree holds.
+void BinaryTree::LearnFarEntry(uint32_t bucket) {
+    uint32_t previous = far_->Previous(pos_);
+    if (previous == kNoPosition || previous < base_)
+        farEntry_[bucket] = previous;
+}
+
 // The far chain runs newest first, so its matches come after the tree's, farther than all of them.
-void BinaryTree::OfferFar() {
-    uint32_t candidate = far_->Previous(pos_);
-    for (uint32_t skips = 0; candidate >= base_ && candidate != kNoPosition && skips < kFarSkips;
-         ++skips) {
-        ++work_.chainSteps;
-        candidate = far_->Previous(candidate);
-    }
-    if (candidate >= base_)
-        return;
+void BinaryTree::OfferFar(uint32_t bucket) {
+    uint32_t candidate = farEntry_[bucket];
     for (uint32_t step = 0; step < kFarSteps && candidate != kNoPosition; ++step) {
         ++work_.chainSteps;
         Offer(pos_ - candidate, MatchLength(pos_, pos_ - candidate));
@@ -81,20 +75,12 @@ void BinaryTree::OfferFar() {
     }
 }
 
-void BinaryTree::UpdateShortTables() {
-    auto limit = static_cast<uint32_t>(window_.size()) - pos_;
-    if (limit >= kPairBytes)
-        pairLast_[PairIndex(&window_[pos_])] = pos_;
-    if (limit >= kTripleBytes)
-        tripleLast_[TripleHash(&window_[pos_])] = pos_;
-}
-
 // The new position becomes the root of its hash's tree. The walk down the old tree splits it in
 // two: the suffixes ordered below the new one hang from its smaller slot, the others from its
 // larger slot. Both sides keep how many leading bytes they are known to share with the new
 // suffix, so each comparison starts past them.
 void BinaryTree::Descend(uint32_t limit, bool collect) {
-    const uint8_t* here = &window_[pos_];
+    const uint8_t* here = &input_[pos_];
     uint32_t& root = head_[Prefix4Hash(here, hashBits_)];
     uint32_t candidate = root;
     root = pos_;
@@ -105,7 +91,7 @@ void BinaryTree::Descend(uint32_t limit, bool collect) {
     uint32_t cap = std::min(limit, niceLength_);
     for (uint32_t step = 0; step < depth_ && candidate != kNoPosition; ++step) {
         ++work_.chainSteps;
-        const uint8_t* there = &window_[candidate];
+        const uint8_t* there = &input_[candidate];
         uint32_t known = std::min(smallerShared, largerShared);
         uint32_t length = known + EqualBytes(here + known, there + known, cap - known);
         work_.matchedBytes += length - known;

@@ -7,12 +7,13 @@
 #include <span>
 #include <vector>
 
-#include "builder/encoder/match_finder.h"
+#include "builder/encoder/parse_types.h"
 #include "builder/encoder/prefix_chain.h"
+#include "builder/encoder/short_matches.h"
 
 namespace encoder {
 
-class BinaryTree {
+class BinaryTree : public ShortMatches {
   public:
     // The tree holds the positions from base on, the first one visited; depth bounds the tree
     // nodes visited per position, and a match of niceLength bytes ends the descent. far, when
@@ -27,19 +28,14 @@ class BinaryTree {
     void Insert();
 
     uint32_t Position() const { return pos_; }
-    // Number of bytes at pos equal to those distance (1..pos) bytes before, up to the window's end
-    // or cap.
-    uint32_t MatchLength(uint32_t pos, uint32_t distance, uint32_t cap = UINT32_MAX);
-    const SearchWork& Work() const { return work_; }
 
   private:
     void Visit(bool collect);
     void Descend(uint32_t limit, bool collect);
     void Offer(uint32_t distance, uint32_t length);
-    void OfferFar();
-    void UpdateShortTables();
+    void LearnFarEntry(uint32_t bucket);
+    void OfferFar(uint32_t bucket);
 
-    std::span<const uint8_t> window_;
     uint32_t base_;
     const PrefixChain* far_;
     uint32_t depth_;
@@ -48,10 +44,9 @@ class BinaryTree {
     uint32_t pos_;
     std::vector<uint32_t> head_;     // per hash of 4 bytes: the newest position, the tree's root
     std::vector<uint32_t> children_; // per position from base: its smaller and larger subtree
-    std::vector<uint32_t> pairLast_;
-    std::vector<uint32_t> tripleLast_;
+    // Per bucket of far: its newest position before base, where the chain leaves the tree's reach.
+    std::vector<uint32_t> farEntry_;
     std::vector<Match> matches_;
-    SearchWork work_;
 };
 
 } // namespace encoder

@@ -14,7 +14,6 @@ namespace {
 constexpr std::size_t kBlockLiterals = 16;
 // Bases of 7-bit literals tried besides the preferred setting's.
 constexpr uint32_t kBaseStep = 8;
-constexpr uint32_t kByteValues = 256;
 
 using ValueSet = std::array<uint64_t, kByteValues / 64>;
 
@@ -71,12 +70,40 @@ std::vector<LiteralSwitch> ScheduleLiterals(std::span<const uint8_t> literals,
                             return uint64_t{count} * LiteralCodeBits(options[option].setting.width);
                         },
                         codeBits, codeBits};
-    std::vector<std::size_t> chosen = CheapestSchedule(costs);
-    std::vector<LiteralSwitch> switches{{0, options[chosen.empty() ? 0 : chosen[0]].setting}};
-    for (std::size_t block = 1; block < blocks; ++block)
-        if (chosen[block] != chosen[block - 1])
-            switches.push_back({block * kBlockLiterals, options[chosen[block]].setting});
-    return switches;
+    return SwitchesOf<LiteralSwitch>(
+        CheapestSchedule(costs), kBlockLiterals,
+        [&options](std::size_t option) { return options[option].setting; });
+}
+
+LiteralSetting ChooseLiteralRange(std::span<const uint8_t> literals) {
+    LiteralSetting wide{kWideLiteralBits, 0};
+    if (literals.size() * (kWideLiteralBits - kNarrowLiteralBits) <= STREAM_LITERAL_BASE_BITS)
+        return wide;
+    std::array<bool, kByteValues> present{};
+    for (uint8_t literal : literals)
+        present[literal] = true;
+    uint32_t first = 0;
+    while (!present[first])
+        ++first;
+    uint32_t widestGap = 0;
+    uint32_t afterGap = first;
+    uint32_t previous = first;
+    for (uint32_t step = 1; step <= kByteValues; ++step) {
+        uint32_t value = (first + step) % kByteValues;
+        if (!present[value])
+            continue;
+        uint32_t gap = (value - previous + kByteValues) % kByteValues;
+        if (gap == 0)
+            gap = kByteValues;
+        if (gap > widestGap) {
+            widestGap = gap;
+            afterGap = value;
+        }
+        previous = value;
+    }
+    if (kByteValues - widestGap >= kNarrowLiteralRange)
+        return wide;
+    return {kNarrowLiteralBits, static_cast<uint8_t>(afterGap)};
 }
 
 uint32_t LiteralWidthCodeBits(const LiteralSetting& setting) {

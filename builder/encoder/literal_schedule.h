@@ -25,6 +25,10 @@ struct LiteralSwitch {
 std::vector<LiteralSwitch> ScheduleLiterals(std::span<const uint8_t> literals,
                                             LiteralSetting preferred);
 
+// 7-bit literals with the base that covers every literal, if they lie within 128 values (mod 256)
+// and are enough for the saving to pay for the code's base; else 8-bit literals.
+LiteralSetting ChooseLiteralRange(std::span<const uint8_t> literals);
+
 // Bits of the literal-width code that sets setting.
 uint32_t LiteralWidthCodeBits(const LiteralSetting& setting);
 

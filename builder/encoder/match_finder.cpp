@@ -7,23 +7,11 @@ namespace encoder {
 
 MatchFinder::MatchFinder(std::span<const uint8_t> input, ChainDepths depths,
                          const LazyChains& chains, uint32_t first)
-    : input_(input), depths_(depths), chains_(chains), added_(first),
-      pairLast_(kPairCount, kNoPosition),
-      tripleLast_(std::size_t{1} << kTripleHashBits, kNoPosition) {}
-
-uint32_t MatchFinder::TripleHash(uint32_t pos) const {
-    return encoder::TripleHash(&input_[pos]);
-}
+    : ShortMatches(input), depths_(depths), chains_(chains), added_(first) {}
 
 void MatchFinder::AddUpTo(uint32_t pos) {
-    auto size = static_cast<uint32_t>(input_.size());
-    for (; added_ < pos; ++added_) {
-        uint32_t left = size - added_;
-        if (left >= kPairBytes)
-            pairLast_[PairIndex(&input_[added_])] = added_;
-        if (left >= kTripleBytes)
-            tripleLast_[TripleHash(added_)] = added_;
-    }
+    for (; added_ < pos; ++added_)
+        AddShort(added_);
 }
 
 inline bool MatchFinder::Examine(Walk& walk, uint32_t candidate) {
@@ -81,24 +69,13 @@ void MatchFinder::WalkPrefix8(Walk& walk, uint32_t reached) {
 }
 
 uint32_t MatchFinder::NearestPairDistance(uint32_t pos) const {
-    if (input_.size() - pos < kPairBytes)
-        return 0;
-    uint32_t last = pairLast_[PairIndex(&input_[pos])];
+    uint32_t last = LastPair(pos);
     return last == kNoPosition ? 0 : pos - last;
 }
 
 uint32_t MatchFinder::NearestTripleDistance(uint32_t pos) const {
-    if (input_.size() - pos < kTripleBytes)
-        return 0;
-    uint32_t last = tripleLast_[TripleHash(pos)];
+    uint32_t last = LastTriple(pos);
     return last == kNoPosition ? 0 : pos - last;
-}
-
-uint32_t MatchFinder::MatchLength(uint32_t pos, uint32_t distance) {
-    const uint8_t* here = &input_[pos];
-    uint32_t length = EqualBytes(here, here - distance, static_cast<uint32_t>(input_.size()) - pos);
-    work_.matchedBytes += length;
-    return length;
 }
 
 } // namespace encoder

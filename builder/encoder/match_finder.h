@@ -9,12 +9,10 @@
 #include <span>
 #include <vector>
 
-namespace encoder {
+#include "builder/encoder/parse_types.h"
+#include "builder/encoder/short_matches.h"
 
-struct Match {
-    uint32_t distance;
-    uint32_t length;
-};
+namespace encoder {
 
 // How far the chains are walked from one position.
 struct ChainDepths {
@@ -22,19 +20,12 @@ struct ChainDepths {
     uint32_t prefix8; // steps along the 8-byte chain after that; 0 keeps no such chain
 };
 
-// The work of a search: chain steps taken and bytes found equal while measuring matches. Both
-// stay within a constant per input byte for any input, which is what keeps encoding linear.
-struct SearchWork {
-    uint64_t chainSteps = 0;
-    uint64_t matchedBytes = 0;
-};
-
 struct LazyChains;
 
 // Pairs and triples only pay when near, so their tables need no more history than this.
 inline constexpr uint32_t kShortHistoryBytes = 1u << 16;
 
-class MatchFinder {
+class MatchFinder : public ShortMatches {
   public:
     // chains cover input from its start and outlive the finder; the pair and triple tables start
     // at the position first.
@@ -54,11 +45,6 @@ class MatchFinder {
     // none; its bytes may differ.
     uint32_t NearestTripleDistance(uint32_t pos) const;
 
-    // Number of bytes at pos equal to those distance (1..pos) bytes before, up to the input's end.
-    uint32_t MatchLength(uint32_t pos, uint32_t distance);
-
-    const SearchWork& Work() const { return work_; }
-
   private:
     // State of one FindMatches walk.
     struct Walk {
@@ -68,7 +54,6 @@ class MatchFinder {
         uint32_t longest;
     };
 
-    uint32_t TripleHash(uint32_t pos) const;
     // Walks the 4-byte chain; true when it stopped at its depth, with older candidates left
     // before reached, the last one it examined.
     bool WalkPrefix4(Walk& walk, uint32_t& reached);
@@ -77,14 +62,10 @@ class MatchFinder {
     // Records the candidate's match if it is longer than the longest; true when the walk is done.
     bool Examine(Walk& walk, uint32_t candidate);
 
-    std::span<const uint8_t> input_;
     ChainDepths depths_;
     const LazyChains& chains_;
     uint32_t added_;
-    std::vector<uint32_t> pairLast_;
-    std::vector<uint32_t> tripleLast_;
     std::vector<Match> matches_;
-    SearchWork work_;
 };
 
 } // namespace encoder

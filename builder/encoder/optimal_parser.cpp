@@ -6,6 +6,7 @@
 
 #include "builder/encoder/binary_tree.h"
 #include "builder/encoder/code_costs.h"
+#include "builder/encoder/parse_run.h"
 
 namespace encoder {
 
@@ -20,15 +21,14 @@ constexpr uint32_t kPathsPerPosition = 4;
 constexpr uint32_t kUnreached = UINT32_MAX;
 // A byte outside the range of 7-bit literals: dearer than any path around it.
 constexpr uint32_t kUnwritableLiteralBits = 1u << 16;
-constexpr uint32_t kProgressInterval = 1u << 16;
 
 // One way to reach a position, and the step that ends there.
 struct Arrival {
     uint32_t bits = kUnreached;
     uint32_t length = 0; // 1 with distance 0 for a single byte, else a copy
     uint32_t distance = 0;
-    uint32_t lastOffset = 0; // what the path leaves for a repeat match
-    uint32_t fromPath = 0;   // which of the paths at the step's start it continues
+    uint32_t lastOffset = kNoLastOffset; // what the path leaves for a repeat match
+    uint32_t fromPath = 0;               // which of the paths at the step's start it continues
 };
 
 using Arrivals = std::array<Arrival, kPathsPerPosition>;
@@ -88,8 +88,8 @@ SpanList OptimalParser::Run(const ParseProgress& progress) {
         tree_.Insert();
     SpanList spans;
     uint32_t pos = begin_;
-    uint32_t lastOffset = begin_ == 0 ? STREAM_INITIAL_LAST_OFFSET : 0;
-    uint32_t nextReport = begin_ + kProgressInterval;
+    uint32_t lastOffset = StartingLastOffset(begin_);
+    ProgressReports reports(begin_, progress);
     while (pos < size_) {
         LongCopy longCopy;
         End end = SearchChunk(pos, lastOffset, longCopy);
@@ -103,10 +103,7 @@ SpanList OptimalParser::Run(const ParseProgress& progress) {
             while (tree_.Position() < pos)
                 tree_.Insert();
         }
-        if (pos >= nextReport && progress) {
-            progress(pos - begin_);
-            nextReport = pos + kProgressInterval;
-        }
+        reports.Reached(pos);
     }
     return spans;
 }
@@ -156,7 +153,7 @@ OptimalParser::End OptimalParser::SearchChunk(uint32_t pos, uint32_t lastOffset,
 
 uint32_t OptimalParser::RepeatLength(uint32_t at, const Arrival& arrival, uint32_t cap) {
     uint32_t distance = arrival.lastOffset;
-    return distance != 0 && distance <= at ? tree_.MatchLength(at, distance, cap) : 0;
+    return distance != kNoLastOffset && distance <= at ? tree_.MatchLength(at, distance, cap) : 0;
 }
 
 // Keeps the new path if it is cheaper than one leaving the same last offset, or else than the
@@ -223,10 +220,7 @@ SpanList ParseOptimally(std::span<const uint8_t> window, uint32_t begin,
                         const LevelSettings& settings, const CostModel& model,
                         const PrefixChain* far, const ParseProgress& progress, SearchWork* work) {
     OptimalParser parser(window, begin, settings, model, far);
-    SpanList spans = parser.Run(progress);
-    if (work)
-        *work = parser.Work();
-    return spans;
+    return RunParser(parser, progress, work);
 }
 
 } // namespace encoder

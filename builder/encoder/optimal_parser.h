@@ -6,16 +6,18 @@
 #include <span>
 
 #include "builder/encoder/levels.h"
-#include "builder/encoder/match_finder.h"
-#include "builder/encoder/parser.h"
+#include "builder/encoder/parse_types.h"
 #include "builder/encoder/prefix_chain.h"
 #include "builder/encoder/span.h"
 
 namespace encoder {
 
+// Bytes parsed per segment. Every segment first fills its tree with the history before it, so
+// segments longer than the lazy parses' keep that work small beside the parse.
+inline constexpr uint32_t kTreeSegmentBytes = 4u << 20;
 // The history the binary tree holds before the bytes it parses. Matches from farther back come
 // from the far chain.
-inline constexpr uint32_t kTreeHistoryBytes = 2u << 20;
+inline constexpr uint32_t kTreeHistoryBytes = 1u << 20;
 
 // Parses window from begin to its end; the bytes before begin are only searched for matches, the
 // last kTreeHistoryBytes of them by the tree and the others through far, when given, which must

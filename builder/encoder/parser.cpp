@@ -4,12 +4,12 @@
 
 #include "builder/encoder/code_costs.h"
 #include "builder/encoder/match_finder.h"
+#include "builder/encoder/parse_run.h"
 
 namespace encoder {
 
 namespace {
 
-constexpr uint32_t kProgressInterval = 1u << 16;
 // Incompressible data ends up in raw runs, where a missed copy costs little: after a long stretch
 // without copies the search skips positions, one more for every kSinglesPerSkip bytes of it.
 constexpr uint32_t kSinglesPerSkip = 128;
@@ -26,8 +26,8 @@ class Parser {
     Parser(std::span<const uint8_t> input, uint32_t begin, const LevelSettings& settings,
            const CostModel& model, const LazyChains& chains)
         : input_(input), size_(static_cast<uint32_t>(input.size())), begin_(begin),
-          lastOffset_(begin == 0 ? STREAM_INITIAL_LAST_OFFSET : 0), settings_(settings),
-          model_(model), literalBits_(LiteralCodeBits(model.literalWidth)),
+          lastOffset_(StartingLastOffset(begin)), settings_(settings), model_(model),
+          literalBits_(LiteralCodeBits(model.literalWidth)),
           finder_(input, settings.chainDepths, chains,
                   begin - std::min(begin, kShortHistoryBytes)) {}
 
@@ -44,7 +44,7 @@ class Parser {
     std::span<const uint8_t> input_;
     uint32_t size_;
     uint32_t begin_;
-    uint32_t lastOffset_; // 0: none known, so no repeat match
+    uint32_t lastOffset_;
     LevelSettings settings_;
     CostModel model_;
     uint32_t literalBits_;
@@ -54,7 +54,7 @@ class Parser {
 SpanList Parser::Run(const ParseProgress& progress) {
     SpanList spans;
     uint32_t pos = begin_;
-    uint32_t nextReport = begin_ + kProgressInterval;
+    ProgressReports reports(begin_, progress);
     uint32_t singlesInRow = 0;
     while (pos < size_) {
         Candidate best = ChooseCopy(pos, spans);
@@ -70,10 +70,7 @@ SpanList Parser::Run(const ParseProgress& progress) {
             pos += best.length;
             singlesInRow = 0;
         }
-        if (pos >= nextReport && progress) {
-            progress(pos - begin_);
-            nextReport = pos + kProgressInterval;
-        }
+        reports.Reached(pos);
     }
     return spans;
 }
@@ -101,7 +98,7 @@ Candidate Parser::FindBest(uint32_t pos) {
     Candidate best;
     if (size_ - pos < kMinGammaValue)
         return best;
-    if (lastOffset_ != 0 && lastOffset_ <= pos) {
+    if (lastOffset_ != kNoLastOffset && lastOffset_ <= pos) {
         uint32_t length = finder_.MatchLength(pos, lastOffset_);
         Offer(best, length, lastOffset_);
         if (length >= settings_.niceLength)
@@ -144,10 +141,7 @@ SpanList ParseInput(std::span<const uint8_t> window, uint32_t begin, const Level
                     const CostModel& model, const LazyChains& chains, const ParseProgress& progress,
                     SearchWork* work) {
     Parser parser(window, begin, settings, model, chains);
-    SpanList spans = parser.Run(progress);
-    if (work)
-        *work = parser.Work();
-    return spans;
+    return RunParser(parser, progress, work);
 }
 
 } // namespace encoder

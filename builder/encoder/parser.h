@@ -2,25 +2,14 @@
 // Splits an input into singles and copies, choosing at each position the code that saves the most
 // bits against literals, after looking at the following positions as the level allows.
 #include <cstdint>
-#include <functional>
 #include <span>
 
 #include "builder/encoder/levels.h"
-#include "builder/encoder/match_finder.h"
+#include "builder/encoder/parse_types.h"
 #include "builder/encoder/prefix_chain.h"
 #include "builder/encoder/span.h"
 
 namespace encoder {
-
-// The settings a parse prices its codes with.
-struct CostModel {
-    uint32_t literalWidth;
-    uint32_t indexBits;
-    uint8_t literalBase = 0; // of 7-bit literals
-};
-
-// Called with the number of input bytes parsed so far, every few ten thousand bytes.
-using ParseProgress = std::function<void(uint32_t parsed)>;
 
 // Parses window from begin to its end; the bytes before begin are only searched for matches,
 // through chains that cover the window from its start. Every copy in the result can be written

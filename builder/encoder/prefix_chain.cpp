@@ -5,16 +5,20 @@
 namespace encoder {
 
 PrefixChain::PrefixChain(std::span<const uint8_t> input, uint32_t prefixBytes)
-    : previous_(input.size(), kNoPosition) {
-    uint32_t hashBits = HashBitsFor(input.size());
-    std::vector<uint32_t> head(std::size_t{1} << hashBits, kNoPosition);
+    : prefixBytes_(prefixBytes), hashBits_(HashBitsFor(input.size())),
+      previous_(input.size(), kNoPosition) {
+    std::vector<uint32_t> head(BucketCount(), kNoPosition);
     auto size = static_cast<uint32_t>(input.size());
     for (uint32_t pos = 0; pos + prefixBytes <= size; ++pos) {
-        uint32_t hash = prefixBytes == kPrefix8Bytes ? Prefix8Hash(&input[pos], hashBits)
-                                                     : Prefix4Hash(&input[pos], hashBits);
-        previous_[pos] = head[hash];
-        head[hash] = pos;
+        uint32_t& newest = head[BucketOf(&input[pos])];
+        previous_[pos] = newest;
+        newest = pos;
     }
+}
+
+uint32_t PrefixChain::BucketOf(const uint8_t* prefix) const {
+    return prefixBytes_ == kPrefix8Bytes ? Prefix8Hash(prefix, hashBits_)
+                                         : Prefix4Hash(prefix, hashBits_);
 }
 
 LazyChains::LazyChains(std::span<const uint8_t> input, const ChainDepths& depths)

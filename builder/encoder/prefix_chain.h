@@ -20,7 +20,13 @@ class PrefixChain {
     // The last earlier position whose prefix hashes like pos's, or kNoPosition.
     uint32_t Previous(uint32_t pos) const { return previous_[pos]; }
 
+    // The positions whose prefixes hash alike form one chain, that of their bucket.
+    std::size_t BucketCount() const { return std::size_t{1} << hashBits_; }
+    uint32_t BucketOf(const uint8_t* prefix) const;
+
   private:
+    uint32_t prefixBytes_;
+    uint32_t hashBits_;
     std::vector<uint32_t> previous_;
 };
 

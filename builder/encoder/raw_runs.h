@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "builder/encoder/parser.h"
+#include "builder/encoder/parse_types.h"
 #include "builder/encoder/span.h"
 
 namespace encoder {

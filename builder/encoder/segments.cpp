@@ -20,9 +20,9 @@ struct Cancelled {};
 // What the threads share while they take segments in turn.
 class SegmentJobs {
   public:
-    SegmentJobs(std::span<const uint8_t> input, const SegmentParser& parse)
+    SegmentJobs(std::span<const uint8_t> input, uint32_t segmentBytes, const SegmentParser& parse)
         : input_(input), parse_(parse),
-          segments_(SplitIntoSegments(static_cast<uint32_t>(input.size()))),
+          segments_(SplitIntoSegments(static_cast<uint32_t>(input.size()), segmentBytes)),
           results_(segments_.size()) {}
 
     void Work();
@@ -116,20 +116,21 @@ SpanList SegmentJobs::Join() const {
 
 } // namespace
 
-std::vector<Segment> SplitIntoSegments(uint32_t size) {
+std::vector<Segment> SplitIntoSegments(uint32_t size, uint32_t segmentBytes) {
     std::vector<Segment> segments;
-    for (uint32_t begin = 0; begin < size; begin += std::min(size - begin, kSegmentBytes)) {
-        uint32_t end = begin + std::min(size - begin, kSegmentBytes);
+    for (uint32_t begin = 0; begin < size; begin += std::min(size - begin, segmentBytes)) {
+        uint32_t end = begin + std::min(size - begin, segmentBytes);
         segments.push_back({begin, end});
     }
     return segments;
 }
 
-SpanList ParseSegments(std::span<const uint8_t> input, const SegmentParser& parse, unsigned threads,
+SpanList ParseSegments(std::span<const uint8_t> input, uint32_t segmentBytes,
+                       const SegmentParser& parse, unsigned threads,
                        const ParseProgress& progress) {
-    if (input.size() <= kSegmentBytes)
+    if (input.size() <= segmentBytes)
         return parse(input, 0, progress);
-    SegmentJobs jobs(input, parse);
+    SegmentJobs jobs(input, segmentBytes, parse);
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::thread> workers;

@@ -8,13 +8,13 @@
 #include <span>
 #include <vector>
 
-#include "builder/encoder/parser.h"
+#include "builder/encoder/parse_types.h"
 #include "builder/encoder/span.h"
 
 namespace encoder {
 
-// Bytes parsed per segment. Each segment's matches reach back to the input's start: a payload of
-// many similar executables repeats itself across megabytes.
+// Bytes parsed per segment by the lazy parses. Each segment's matches reach back to the input's
+// start: a payload of many similar executables repeats itself across megabytes.
 inline constexpr uint32_t kSegmentBytes = 1u << 20;
 
 struct Segment {
@@ -22,17 +22,17 @@ struct Segment {
     uint32_t end;
 };
 
-std::vector<Segment> SplitIntoSegments(uint32_t size);
+std::vector<Segment> SplitIntoSegments(uint32_t size, uint32_t segmentBytes);
 
 // Parses window, the input up to a segment's end, from the segment's begin (see ParseInput);
 // reports progress in bytes from begin.
 using SegmentParser = std::function<SpanList(std::span<const uint8_t> window, uint32_t begin,
                                              const ParseProgress& progress)>;
 
-// The parses of every segment, joined. Progress reaches the calling thread only, with the bytes
-// parsed in all segments. threads 0 takes one per core. An exception from a parse or from
-// progress ends the others early and reaches the caller.
-SpanList ParseSegments(std::span<const uint8_t> input, const SegmentParser& parse, unsigned threads,
-                       const ParseProgress& progress);
+// The parses of every segment of segmentBytes, joined. Progress reaches the calling thread only,
+// with the bytes parsed in all segments. threads 0 takes one per core. An exception from a parse
+// or from progress ends the others early and reaches the caller.
+SpanList ParseSegments(std::span<const uint8_t> input, uint32_t segmentBytes,
+                       const SegmentParser& parse, unsigned threads, const ParseProgress& progress);
 
 } // namespace encoder

@@ -4,17 +4,11 @@
 #include <span>
 #include <vector>
 
+#include "builder/encoder/index_schedule.h"
 #include "builder/encoder/literal_schedule.h"
 #include "builder/encoder/span.h"
 
 namespace encoder {
-
-// An index-bit code written before the copy of this number, counting only the copies that a
-// new-offset match alone can write (OnlyNewOffsetWrites).
-struct IndexSwitch {
-    uint64_t match;
-    uint32_t indexBits; // low offset bits of a new-offset match
-};
 
 struct StreamPlan {
     std::vector<LiteralSwitch> literals; // the first at literal 0
@@ -29,8 +23,5 @@ SpanList ResolveCopies(const SpanList& spans);
 // for the saving to pay for the codes; the index-bit counts that write the new-offset matches in
 // the fewest bits, changing where their offsets change enough to pay for the codes.
 StreamPlan ChoosePlan(std::span<const uint8_t> input, const SpanList& spans);
-
-// Bits of the index-bit code that sets the count.
-uint32_t IndexCodeBits(uint32_t indexBits);
 
 } // namespace encoder

@@ -21,6 +21,21 @@ if(NOT TARGET SetupPack::setup-pack)
         IMPORTED_LOCATION "${SETUP_PACK_EXECUTABLE}")
 endif()
 
+# The launcher <file> as the package installs it for setup-pack build to copy: beside the tool (the
+# Windows zip), or in share/setup-pack of its prefix. The setup is built from it by name, so that
+# the rule depends on the very file it uses.
+function(_setup_pack_installed_launcher var file)
+    get_filename_component(tool_dir "${SETUP_PACK_EXECUTABLE}" DIRECTORY)
+    foreach(candidate IN ITEMS "${tool_dir}/${file}" "${tool_dir}/../share/setup-pack/${file}")
+        if(EXISTS "${candidate}")
+            get_filename_component(${var} "${candidate}" ABSOLUTE)
+            set(${var} "${${var}}" PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    message(FATAL_ERROR "The launcher ${file} is not installed with ${SETUP_PACK_EXECUTABLE}")
+endfunction()
+
 # For one input, a target or a file relative to the current source directory: what goes on the
 # command line (the target's file) and what the setup depends on (the target, or the file).
 macro(_setup_pack_add_input flag item)
@@ -37,7 +52,7 @@ endmacro()
 
 # setup_pack_add_setup(<name> OUTPUT <file> INSTALL <target-or-file>
 #                      [LOGO <file>] [SETTINGS <file>] [UNINSTALL <target-or-file>]
-#                      [PACKS <target-or-file>...] [LEVEL <1-9> | STORE] [STUB <file>]
+#                      [PACKS <target-or-file>...] [LEVEL <1-10> | STORE] [STUB <file>]
 #                      [PASS_THROUGH]
 #                      [ICON <file>] [FILE_VERSION <a.b.c.d>] [PRODUCT_VERSION <a.b.c.d>]
 #                      [VERSION_STRINGS <key=value>...] [EXECUTION_LEVEL <level>]
@@ -45,9 +60,11 @@ endmacro()
 #
 # Adds the target <name>, built by default, that writes the setup executable OUTPUT (relative to
 # the current binary directory) with setup-pack build, and builds it again whenever an input, a
-# target named as one, or setup-pack itself changes. STUB names another launcher than the one
-# installed with setup-pack; PASS_THROUGH builds on the pass-through launcher (setup-pack build
-# --pass-through), which hands the installer the setup's command line and ends with its exit code; the branding options are setup-pack build's --icon, --file-version,
+# target named as one, the launcher, or setup-pack itself changes. STUB names another launcher than
+# the one installed with setup-pack; PASS_THROUGH builds on the pass-through launcher (setup-pack
+# build --pass-through), which hands the installer the setup's command line and ends with its exit
+# code; LEVEL is setup-pack build's --level (1 fastest, 10 smallest); the branding options are
+# setup-pack build's --icon, --file-version,
 # --product-version, --version-string (one for each pair), --execution-level and --manifest.
 function(setup_pack_add_setup name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "STORE;PASS_THROUGH"
@@ -62,15 +79,18 @@ function(setup_pack_add_setup name)
             message(FATAL_ERROR "setup_pack_add_setup(${name}): ${required} is required")
         endif()
     endforeach()
-    if(arg_STORE AND DEFINED arg_LEVEL)
-        message(FATAL_ERROR "setup_pack_add_setup(${name}): LEVEL and STORE exclude each other")
-    endif()
-    if(DEFINED arg_LEVEL AND NOT arg_LEVEL MATCHES "^[1-9]$")
-        message(FATAL_ERROR "setup_pack_add_setup(${name}): LEVEL must be 1 to 9, not ${arg_LEVEL}")
-    endif()
 
     set(arguments)
     set(depends)
+    if(NOT arg_STUB)
+        if(arg_PASS_THROUGH)
+            _setup_pack_installed_launcher(launcher setup-passthrough.exe)
+        else()
+            _setup_pack_installed_launcher(launcher setup.exe)
+        endif()
+        list(APPEND arguments --stub "${launcher}")
+        list(APPEND depends "${launcher}")
+    endif()
     foreach(option IN ITEMS STUB LOGO INSTALL SETTINGS UNINSTALL ICON MANIFEST)
         if(arg_${option})
             string(TOLOWER "--${option}" flag)
@@ -93,10 +113,12 @@ function(setup_pack_add_setup name)
     if(arg_PASS_THROUGH)
         list(APPEND arguments --pass-through)
     endif()
+    # The tool judges the level and its clash with STORE, so that its range is stated once.
     if(arg_STORE)
         list(APPEND arguments --store)
-    elseif(DEFINED arg_LEVEL)
-        list(APPEND arguments --level ${arg_LEVEL})
+    endif()
+    if(DEFINED arg_LEVEL)
+        list(APPEND arguments --level "${arg_LEVEL}")
     endif()
 
     get_filename_component(output "${arg_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")

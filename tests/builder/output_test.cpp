@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "tests/builder/payload_files.h"
 #include "tests/builder/tool_run.h"
@@ -45,6 +46,11 @@ const StopCase kStopCases[] = {
 
 class StoppedWhileWriting : public ::testing::TestWithParam<StopCase> {};
 
+// The stop comes at the first write, but on a fast disk or a busy machine the build may be past
+// its rename by then, or have ended. What the directory held while the build stood still says
+// which ending is right: under its temporary name the output is not there yet, and the act must
+// end the build with its message and leave no file; in its place it is complete, and the build,
+// whatever comes now, ends as if nothing had happened.
 TEST_P(StoppedWhileWriting, LeavesNoFileBehindAndSaysWhy) {
     const StopCase& c = GetParam();
     fs::path dir = FreshTestDirectory();
@@ -52,18 +58,30 @@ TEST_P(StoppedWhileWriting, LeavesNoFileBehindAndSaysWhy) {
     fs::path out = dir / "out";
     fs::create_directories(out);
     bool outputDirectoryKept = true;
+    std::optional<CommandResult> verified;
     StoppedBuild build = StopWhileWriting(
         BuildCommand(payload.install, LargeSparseFile(dir / "in/large.dat"), out / "setup.exe"),
         out, [&](pid_t pid) {
+            if (fs::exists(out / "setup.exe"))
+                verified = RunTool({"verify", (out / "setup.exe").string()});
             c.act(pid, out);
             outputDirectoryKept = fs::exists(out);
         });
 
     ASSERT_EQ(build.namesWhileStopped.size(), 1u);
+    EXPECT_EQ(fs::exists(out), outputDirectoryKept) << "a removed directory stays removed";
+    if (build.namesWhileStopped[0] == "setup.exe") {
+        ASSERT_TRUE(verified.has_value());
+        EXPECT_EQ(verified->exitCode, 0) << verified->err;
+        EXPECT_EQ(build.result.exitCode, 0) << build.result.err;
+        EXPECT_EQ(build.result.err, "");
+        EXPECT_TRUE(!outputDirectoryKept ||
+                    FileNames(out) == std::vector<std::string>{"setup.exe"});
+        return;
+    }
     EXPECT_EQ(build.namesWhileStopped[0].rfind(".setup.exe.", 0), 0u) << build.namesWhileStopped[0];
     EXPECT_EQ(build.result.exitCode, c.exitCode) << build.result.err;
     EXPECT_NE(build.result.err.find(c.message), std::string::npos) << build.result.err;
-    EXPECT_EQ(fs::exists(out), outputDirectoryKept) << "a removed directory stays removed";
     EXPECT_TRUE(!outputDirectoryKept || FileNames(out).empty());
 }
 

@@ -63,6 +63,8 @@ int WaitForExit(pid_t pid) {
 }
 
 // Spawns with stdin from /dev/null, stdout to outPath and stderr to errPath (both opened afresh).
+// The interrupt signals start at their default, as from an interactive shell, also when the tests
+// run where they are ignored (a background job, nohup).
 pid_t Spawn(const std::vector<std::string>& command, const std::vector<std::string>& extra,
             const std::string& outPath, const std::string& errPath) {
     std::vector<std::string> arguments = command;
@@ -77,8 +79,17 @@ pid_t Spawn(const std::vector<std::string>& command, const std::vector<std::stri
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_TRUNC, 0);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_RDWR | O_NOCTTY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&interrupts, signal);
+    posix_spawnattr_setsigdefault(&attributes, &interrupts);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    int failed = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0)
         throw std::runtime_error("cannot start " + command[0]);
@@ -119,6 +130,17 @@ int WaitForExitWithin(pid_t pid, std::chrono::seconds limit) {
     WaitForExit(pid);
     throw std::runtime_error("the program had not ended " + std::to_string(limit.count()) +
                              " s after it was let go on; its threads waited at:" + where);
+}
+
+// Waits until pid has stopped or ended, without reaping it; true when it stopped. A stop is
+// reported once every thread has stopped, so the build then makes no more system calls.
+bool StoppedOrEnded(pid_t pid) {
+    siginfo_t info{};
+    while (waitid(P_PID, id_t(pid), &info, WSTOPPED | WEXITED | WNOWAIT) < 0) {
+        if (errno != EINTR)
+            throw std::runtime_error("cannot wait for the program to stop");
+    }
+    return info.si_code == CLD_STOPPED;
 }
 
 } // namespace
@@ -164,6 +186,7 @@ StoppedBuild StopWhileWriting(const std::vector<std::string>& command,
         throw std::runtime_error("the build wrote nothing in two minutes");
     }
     StoppedBuild stopped;
+    stopped.endedBeforeStop = !StoppedOrEnded(started.pid);
     for (const auto& entry : std::filesystem::directory_iterator(outputDirectory))
         stopped.namesWhileStopped.push_back(entry.path().filename().string());
     act(started.pid);

@@ -31,14 +31,19 @@ StartedCommand StartCommand(const std::vector<std::string>& command);
 CommandResult WaitForCommand(const StartedCommand& started);
 
 // What a build showed that was stopped (SIGSTOP) as soon as it wrote to a file in
-// outputDirectory, then acted on, then let go on (SIGCONT) to its end.
+// outputDirectory, then acted on, then let go on (SIGCONT) to its end. The stop takes hold a
+// while after it is sent, and a build may end first; either way outputDirectory no longer changes
+// by the build's doing while it is listed and acted on.
 struct StoppedBuild {
     std::vector<std::string> namesWhileStopped; // what outputDirectory held meanwhile
+    bool endedBeforeStop = false;               // the build had ended before the stop took hold
     CommandResult result;
 };
 
 // Throws when the build writes nothing within two minutes, or has not ended two minutes after it
-// was let go on (then it is killed, and the error says where its threads were waiting).
+// was let go on (then it is killed, and the error says where its threads were waiting). act is
+// called in both cases; the process it is given has not been waited for yet, so its id is not
+// taken by another.
 StoppedBuild StopWhileWriting(const std::vector<std::string>& command,
                               const std::filesystem::path& outputDirectory,
                               const std::function<void(pid_t)>& act);

@@ -177,14 +177,17 @@ TEST(WindowsTool, TakesEveryPathAndStringTheLinuxToolTakes) {
 
 // Wine turns SIGINT into the console's Ctrl+C, and ends the program at once on SIGTERM, as
 // TerminateProcess would on Windows: neither leaves a partial or temporary file. Ctrl+C is handled
-// on a thread of its own while the build goes on, as on Windows, so on a loaded machine the build
-// may still finish first; then it ends as if it had not been interrupted, with its output
-// complete.
+// on a thread of its own while the build goes on, as on Windows, so the build may still finish
+// first; then it ends as if it had not been interrupted, with its output complete. Wine's server,
+// not the stopped program, renames and deletes files, so a rename the program had asked for may
+// still happen while it stands still, and the file marked for deletion goes once the server has
+// seen the program end, which can be a while after it has.
 struct Interrupt {
     const char* label;
     int signal;
-    int exitCode;
-    const char* message;
+    int exitCode;      // when the interrupt ends the build
+    bool endsAtOnce;   // the build cannot finish first
+    const char* error; // what the build then says
 };
 
 void PrintTo(const Interrupt& c, std::ostream* out) {
@@ -194,9 +197,13 @@ void PrintTo(const Interrupt& c, std::ostream* out) {
 constexpr int kControlCExit = 0xC000013A & 0xFF; // STATUS_CONTROL_C_EXIT, as Wine passes it on
 
 const Interrupt kInterrupts[] = {
-    {"ControlC", SIGINT, kControlCExit, "setup-pack: error: interrupted; no partial file was kept"},
-    {"Terminate", SIGTERM, 128 + SIGTERM, ""},
+    {"ControlC", SIGINT, kControlCExit, false,
+     "setup-pack: error: interrupted; no partial file was kept\n"},
+    {"Terminate", SIGTERM, 128 + SIGTERM, true, ""},
 };
+
+// How long Wine's server may take to close the handles of an ended program.
+constexpr auto kHandlesClosedWithin = std::chrono::seconds(120);
 
 class WindowsToolInterrupted : public ::testing::TestWithParam<Interrupt> {};
 
@@ -221,24 +228,31 @@ TEST_P(WindowsToolInterrupted, WhileWritingLeavesNoPartialFile) {
     StoppedBuild stopped = StopWhileWriting(build, out, [&](pid_t pid) { kill(pid, c.signal); });
 
     ASSERT_EQ(stopped.namesWhileStopped.size(), 1u);
-    EXPECT_EQ(stopped.namesWhileStopped[0].rfind(".setup.exe.", 0), 0u)
-        << stopped.namesWhileStopped[0];
-    if (stopped.result.exitCode == c.exitCode) {
-        EXPECT_NE(stopped.result.err.find(c.message), std::string::npos) << stopped.result.err;
-    } else {
-        EXPECT_EQ(stopped.result.exitCode, 0) << stopped.result.err;
-        EXPECT_EQ(stopped.result.err, "") << "a build that finished first says nothing more";
-        EXPECT_TRUE(fs::exists(out / "setup.exe")) << "a build that finished first wrote its file";
+    const bool finished = stopped.namesWhileStopped[0] == "setup.exe";
+    if (!finished) {
+        EXPECT_EQ(stopped.namesWhileStopped[0].rfind(".setup.exe.", 0), 0u)
+            << stopped.namesWhileStopped[0];
     }
-    // The handles of an ended program are closed by Wine's server, which may do it a moment after
-    // the process has gone; the file marked for deletion goes then.
+    // Only Ctrl+C while the output is not yet in place leaves the build a choice of endings.
+    const bool interrupted =
+        !stopped.endedBeforeStop && (c.endsAtOnce || (!finished && stopped.result.exitCode != 0));
+    EXPECT_EQ(stopped.result.exitCode, interrupted ? c.exitCode : 0) << stopped.result.err;
+    EXPECT_EQ(LinuxForm(stopped.result.err), interrupted ? c.error : "");
+
     auto temporaryLeft = [&] {
         std::vector<std::string> names = FileNames(out);
         return !names.empty() && names != std::vector<std::string>{"setup.exe"};
     };
-    for (int wait = 0; wait < 500 && temporaryLeft(); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto deadline = std::chrono::steady_clock::now() + kHandlesClosedWithin;
+    while (temporaryLeft() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(temporaryLeft()) << FileNames(out)[0];
+    // Ctrl+C waits for a rename under way and ends a build only before its output is there;
+    // SIGTERM may end one whose rename the server still makes.
+    if (finished || !interrupted)
+        EXPECT_TRUE(fs::exists(out / "setup.exe"));
+    else if (!c.endsAtOnce)
+        EXPECT_FALSE(fs::exists(out / "setup.exe"));
     if (fs::exists(out / "setup.exe")) {
         CommandResult verify = RunTool({"verify", (out / "setup.exe").string()});
         EXPECT_EQ(verify.exitCode, 0) << "an output that is there is complete: " << verify.err;

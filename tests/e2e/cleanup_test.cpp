@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tests/support/scratch.h"
@@ -19,10 +20,51 @@ std::string Image(const std::string& name) {
     return TestDirectoryFromEnvironment("SETUP_TEST_IMAGES") + name + ".exe";
 }
 
+// The clean-up's pause, and the least of it that the tick counter can show.
+constexpr long PAUSE_MS = 1000;
+constexpr long AT_LEAST_A_PAUSE_MS = 900;
+// What a loaded two-core machine may add to a step of the clean-up: waking the launcher, its end
+// under Wine, the teardown of a process it waited for, a late look. Less than a pause, so that a
+// pause where none belongs still shows.
+constexpr long LOAD_MARGIN_MS = 900;
+// What it may add to a pass that walks and removes the tree as well. More than a pause: on a
+// machine busy with other builds one pass has been seen to take two seconds, so these bounds catch
+// a clean-up that waits pauses too many, not a single one.
+constexpr long PASS_MARGIN_MS = 3000;
+
+// When the installer file in the work directory under temp went, as seen by looking every few
+// milliseconds: never before it did, perhaps a little after.
+class InstallerFileWatch {
+  public:
+    explicit InstallerFileWatch(std::string temp) : temp_(std::move(temp)) {}
+
+    void Look() {
+        if (goneAtTick_ != 0)
+            return;
+        if (installer_.empty()) {
+            for (const std::string& name : ListDirectory(temp_)) {
+                std::string installer = temp_ + name + "\\Install.exe";
+                if (name.rfind("~ST", 0) == 0 && Exists(installer))
+                    installer_ = installer;
+            }
+        } else if (!Exists(installer_)) {
+            goneAtTick_ = GetTickCount();
+        }
+    }
+
+    unsigned long GoneAtTick() const { return goneAtTick_; } // 0 while not seen to go
+
+  private:
+    std::string temp_;
+    std::string installer_;
+    unsigned long goneAtTick_ = 0;
+};
+
 struct Cleanup {
     SetupRun run;
     InstallerReport report;
     std::string temp;
+    unsigned long installerFileGoneAtTick = 0;
 };
 
 Cleanup RunWithActions(const std::string& label, const std::string& actions,
@@ -33,7 +75,11 @@ Cleanup RunWithActions(const std::string& label, const std::string& actions,
     std::string report = FreshDirectory(Scratch(), label + "-report") + "report.txt";
     variables["SETUP_TEST_REPORT"] = report;
     variables["SETUP_TEST_ACTIONS"] = actions;
-    c.run = RunSetupImage(Image(image), c.temp, variables);
+    InstallerFileWatch watch(c.temp);
+    StartedSetup setup = StartSetupImage(Wide(Image(image)), Wide(c.temp), variables);
+    ReleaseSetupImage(setup);
+    c.run = FinishSetupImage(setup, SETUP_RUN_LIMIT_MS, [&] { watch.Look(); });
+    c.installerFileGoneAtTick = watch.GoneAtTick();
     c.report = ReadInstallerReport(report);
     EXPECT_TRUE(c.run.started);
     EXPECT_EQ(c.run.exitCode, 0u);
@@ -41,24 +87,42 @@ Cleanup RunWithActions(const std::string& label, const std::string& actions,
     return c;
 }
 
-// Milliseconds from the installer's last act to the launcher's end.
-long AfterInstaller(const Cleanup& c) {
-    return (long)(c.run.endedAtTick - c.report.endedAtTick);
+// Milliseconds from tick to the launcher's end.
+long Since(const Cleanup& c, unsigned long tick) {
+    return (long)(c.run.endedAtTick - tick);
 }
 
+// Milliseconds from the installer's last act to the launcher's end.
+long AfterInstaller(const Cleanup& c) {
+    return Since(c, c.report.endedAtTick);
+}
+
+// How many passes it takes to delete the installer file depends on how soon the system lets go of
+// the ended installer's image, which a loaded machine can delay; once it is deleted, one pause
+// remains.
 TEST(Cleanup, EndsAboutOneSecondAfterTheInstallerWhenTheFirstRemovalSucceeds) {
     Cleanup c = RunWithActions("one-second", "");
     EXPECT_TRUE(ListDirectory(c.temp).empty());
-    EXPECT_GE(AfterInstaller(c), 900);
-    EXPECT_LT(AfterInstaller(c), 4000);
+    EXPECT_GE(AfterInstaller(c), AT_LEAST_A_PAUSE_MS);
+    ASSERT_NE(c.installerFileGoneAtTick, 0u) << "the installer file was not seen to go";
+    EXPECT_LT(Since(c, c.installerFileGoneAtTick), PAUSE_MS + PASS_MARGIN_MS);
 }
 
+// The child lets go about three seconds after the installer ended; the next pass, within a
+// second, takes the installer file, and one more pause follows.
 TEST(Cleanup, RetriesOnceASecondWhileAChildHoldsTheInstallerFile) {
-    Cleanup c = RunWithActions("held", "hold-open");
+    std::string held = FreshDirectory(Scratch(), "held-child") + "held.txt";
+    Cleanup c =
+        RunWithActions("held", "hold-open", "image_two_packs", {{"SETUP_TEST_HOLD_REPORT", held}});
     EXPECT_TRUE(ListDirectory(c.temp).empty()) << ListDirectory(c.temp).front();
-    // The child lets go about three seconds after the installer ended; one more pause follows.
-    EXPECT_GE(AfterInstaller(c), 3000);
-    EXPECT_LT(AfterInstaller(c), 9000);
+    unsigned long releasedAt = 0;
+    ASSERT_EQ(std::sscanf(ReadWholeFile(held).value_or("").c_str(), "released %lu", &releasedAt), 1)
+        << "the child did not say when it let go";
+    ASSERT_NE(c.installerFileGoneAtTick, 0u) << "the installer file was not seen to go";
+    const long untilDeleted = Since(c, releasedAt) - Since(c, c.installerFileGoneAtTick);
+    EXPECT_GE(untilDeleted, 0) << "the installer file went while the child held it";
+    EXPECT_LT(untilDeleted, PAUSE_MS + PASS_MARGIN_MS) << "no pass came within a few seconds";
+    EXPECT_LT(Since(c, c.installerFileGoneAtTick), PAUSE_MS + PASS_MARGIN_MS);
 }
 
 TEST(Cleanup, RemovesReadOnlyFilesAndNestedDirectories) {
@@ -75,7 +139,7 @@ TEST(Cleanup, LeavesTheWorkDirectoryWhenTheInstallerFileIsGoneOrEmpty) {
         EXPECT_EQ(left[0].rfind("~ST", 0), 0u) << left[0];
         std::vector<std::string> inside = ListDirectory(c.temp + left[0]);
         EXPECT_NE(std::find(inside.begin(), inside.end(), "1"), inside.end()) << action;
-        EXPECT_LT(c.run.milliseconds, 5000u) << "no removal should have been tried";
+        EXPECT_LT(AfterInstaller(c), LOAD_MARGIN_MS) << "no removal should have been tried";
     }
 }
 
@@ -156,10 +220,11 @@ TEST(Cleanup, NamesThatBestFitMappingTurnsIntoPathsNeverReachOutside) {
 // The copy starts from Install.exe itself and looks round 1.5 s after the first installer ended.
 TEST(Cleanup, InstallerThatRelaunchesItselfKeepsItsWholePayloadUntilTheCopyEnds) {
     Cleanup c = RunWithActions("relaunch", "relaunch", "image_full");
+    ASSERT_TRUE(c.report.found) << "the launcher ended before the copy had looked";
     for (const char* name : {"logo.bmp", "Install.exe", "Settings", "UnInstall.exe", "1"})
         EXPECT_EQ(c.report.files.count(name), 1u) << name << " was gone before the copy ended";
     EXPECT_TRUE(ListDirectory(c.temp).empty());
-    EXPECT_GE(AfterInstaller(c), 900) << "the launcher ended before the copy";
+    EXPECT_GE(AfterInstaller(c), AT_LEAST_A_PAUSE_MS) << "the launcher ended before the copy";
 }
 
 // The installer's child runs from Install.exe, so the clean-up waits for it, and meanwhile looks

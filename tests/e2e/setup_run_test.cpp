@@ -185,7 +185,7 @@ TEST(SetupRun, WithoutATemporaryDirectoryWritesAndStartsNothingAndExitsAtOnce) {
         RunSetupImage(Image("image_two_packs"), missing, {{"SETUP_TEST_REPORT", report}});
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_LT(run.milliseconds, 5000u);
+    EXPECT_LT(run.milliseconds, NOTHING_TO_DO_MS);
     EXPECT_FALSE(ReadInstallerReport(report).found) << "the installer ran";
     EXPECT_EQ(GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES);
 }

@@ -149,7 +149,7 @@ TEST_P(HostileTempPath, RunsUnderItsShortFormOrNotAtAllAndAlwaysEnds) {
     }
     if (c.outcome == Outcome::StartsNothing) {
         EXPECT_FALSE(seen.found) << "the installer ran";
-        EXPECT_LT(run.milliseconds, 10000u);
+        EXPECT_LT(run.milliseconds, NOTHING_TO_DO_MS);
     }
     if (seen.found) {
         // The long form where the code page spells it exactly and it fits, else the short form.
@@ -236,7 +236,7 @@ TEST_P(WideRoad, InstallerRunsFromTheLongPathSeesEveryFileAndTheDirectoryGoes) {
         }
     }
     if (!c.runs) {
-        EXPECT_LT(run.milliseconds, 10000u);
+        EXPECT_LT(run.milliseconds, NOTHING_TO_DO_MS);
     }
     EXPECT_TRUE(ListWide(temp).empty()) << "the work directory was left behind";
     RemoveTree(base);

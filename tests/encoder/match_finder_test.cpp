@@ -36,6 +36,14 @@ Bytes ChunkBehindDecoys(uint32_t decoys) {
     return out;
 }
 
+// Bytes at pos equal to those distance bytes before it, up to the input's end, counted one by one.
+uint32_t AgreeingBytes(const Bytes& input, uint32_t pos, uint32_t distance) {
+    uint32_t length = 0;
+    while (pos + length < input.size() && input[pos + length] == input[pos + length - distance])
+        ++length;
+    return length;
+}
+
 uint32_t LongestAtEnd(const Bytes& input, encoder::ChainDepths depths) {
     auto last = static_cast<uint32_t>(input.size() - kChunkSize);
     encoder::LazyChains chains(input, depths);
@@ -66,7 +74,9 @@ TEST(MatchFinderTest, MatchesComeNearestFirstEachLongerAndExact) {
             for (const encoder::Match& match : finder.FindMatches(pos, kNiceLength))
                 matches.push_back(match);
             for (std::size_t i = 0; i < matches.size(); ++i) {
-                EXPECT_EQ(finder.MatchLength(pos, matches[i].distance), matches[i].length);
+                ASSERT_GE(matches[i].distance, 1u);
+                ASSERT_LE(matches[i].distance, pos);
+                EXPECT_EQ(AgreeingBytes(input, pos, matches[i].distance), matches[i].length);
                 if (i > 0) {
                     EXPECT_GT(matches[i].distance, matches[i - 1].distance);
                     EXPECT_GT(matches[i].length, matches[i - 1].length);

@@ -4,22 +4,30 @@
 
 #include <stdexcept>
 
+#include "builder/encoder/optimal_parser.h"
 #include "builder/encoder/segments.h"
 #include "tests/encoder/round_trip.h"
 
 namespace encoder_test {
 namespace {
 
-// Two whole segments and part of a third.
+// Two whole segments of the lazy parses and part of a third.
 const Bytes& ThreeSegmentInput() {
     static const Bytes input = MakeInput(Shape::Mixed, 2 * encoder::kSegmentBytes + 300000, 7);
     return input;
 }
 
+// One whole segment of the optimal parse and part of a second.
+const Bytes& TwoTreeSegmentInput() {
+    static const Bytes input = MakeInput(Shape::Mixed, encoder::kTreeSegmentBytes + 300000, 7);
+    return input;
+}
+
 TEST(ParallelEncodingTest, StreamIsTheSameForEveryThreadCount) {
-    const Bytes& input = ThreeSegmentInput();
     for (int level : {encoder::kMinLevel, encoder::kDefaultLevel, encoder::kMaxLevel}) {
         SCOPED_TRACE("level " + std::to_string(level));
+        const Bytes& input =
+            level == encoder::kMaxLevel ? TwoTreeSegmentInput() : ThreeSegmentInput();
         std::vector<uint8_t> single = encoder::EncodeStream(input, OptionsFor(level, 1));
         for (unsigned threads : {2u, 3u, 16u})
             EXPECT_EQ(encoder::EncodeStream(input, OptionsFor(level, threads)), single)
@@ -28,7 +36,7 @@ TEST(ParallelEncodingTest, StreamIsTheSameForEveryThreadCount) {
 }
 
 TEST(ParallelEncodingTest, SegmentedStreamsDecodeToInput) {
-    ExpectRoundTrip(ThreeSegmentInput(), encoder::kMaxLevel);
+    ExpectRoundTrip(TwoTreeSegmentInput(), encoder::kMaxLevel);
 }
 
 TEST(ParallelEncodingTest, AnExceptionFromProgressEndsTheEncoding) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # From the .deb alone, extracted into a scratch root: setup-pack builds and verifies a setup with the
-# launcher it installed; the example project finds the CMake package there, builds its installer
-# and its setup, rebuilds the setup when an input changes, and the setup runs under Wine to its
-# installer's report. setup-pack.exe from the Windows zip, under Wine, builds the same bytes.
+# launcher it installed; the example project, a cross build, finds the CMake package there, builds
+# its installer and its setup at level 10, rebuilds the setup when an input or the launcher
+# changes, and the setup runs under Wine to its installer's report. setup-pack.exe from the
+# Windows zip, under Wine, builds the same bytes.
 # Usage: package_test.sh PACKAGE_DIR EXAMPLE_SOURCE SCRATCH
 set -euo pipefail
 packages=$1 example_source=$2 scratch=$3
@@ -21,7 +22,8 @@ export PATH="$root/usr/bin:/usr/bin:/bin"
 
 cp -r "$example_source" "$scratch/example"
 cmake -S "$scratch/example" -B "$scratch/example-build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$scratch/example/mingw-i686.cmake" -DCMAKE_PREFIX_PATH="$root/usr"
+    -DCMAKE_TOOLCHAIN_FILE="$scratch/example/mingw-i686.cmake" \
+    -DSetupPack_DIR="$root/usr/lib/cmake/SetupPack"
 cmake --build "$scratch/example-build"
 setup="$scratch/example-build/setup.exe"
 [ -f "$setup" ] || fail "the example built no setup.exe"
@@ -33,7 +35,7 @@ by_hand="$scratch/by-hand.exe"
 branding=(--file-version 1.0.0.0 --version-string "CompanyName=Example Company"
           --version-string "ProductName=Example Product")
 "$tool" build --install "$installer" --settings "$scratch/example/settings.ini" \
-    --pack "$scratch/example/readme.txt" --level 9 "${branding[@]}" -o "$by_hand"
+    --pack "$scratch/example/readme.txt" --level 10 "${branding[@]}" -o "$by_hand"
 "$tool" verify "$by_hand"
 listing=$("$tool" list "$setup")
 grep -q "CompanyName *Example Company" <<<"$listing" || fail "the setup lacks its branding"
@@ -45,7 +47,7 @@ windows_tool=$(echo "$scratch"/setup-pack-*-windows/setup-pack.exe)
 winpath() { echo "Z:${1//\//\\}"; }
 wine "$windows_tool" build --install "$(winpath "$installer")" \
     --settings "$(winpath "$scratch/example/settings.ini")" \
-    --pack "$(winpath "$scratch/example/readme.txt")" --level 9 "${branding[@]}" \
+    --pack "$(winpath "$scratch/example/readme.txt")" --level 10 "${branding[@]}" \
     -o "$(winpath "$scratch/by-windows.exe")"
 cmp "$setup" "$scratch/by-windows.exe" || fail "the Windows setup-pack built other bytes"
 
@@ -57,6 +59,9 @@ echo "Version=1.1" >>"$scratch/example/settings.ini"
 changed=$(cmake --build "$scratch/example-build")
 grep -q "Packing setup" <<<"$changed" || fail "a changed input was missed"
 cmp -s "$setup" "$by_hand" && fail "the rebuilt setup is unchanged"
+touch "$root/usr/share/setup-pack/setup.exe"
+relaunched=$(cmake --build "$scratch/example-build")
+grep -q "Packing setup" <<<"$relaunched" || fail "a changed launcher was missed"
 
 report="$scratch/report.txt"
 EXAMPLE_SETUP_REPORT="$(winpath "$report")" wine "$setup" || fail "setup.exe exited with $?"

@@ -2,9 +2,13 @@
 // already taken by a directory or link is never used.
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/private_security.h"
 #include "setup/work_directory.h"
@@ -110,8 +114,35 @@ TEST(WorkDirectory, RefusesANameUnderWhichALinkAlreadyExists) {
     EXPECT_NE(GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
 }
 
-// The descriptor the launcher hands to CreateDirectoryW: protected, three full-control entries
-// that pass on to what is created inside.
+// A SID as text, for comparing and for the failure message.
+std::string SidText(PSID sid) {
+    char* text = nullptr;
+    if (!ConvertSidToStringSidA(sid, &text))
+        return "(not a SID)";
+    std::string result = text;
+    LocalFree(text);
+    return result;
+}
+
+std::string WellKnownSid(WELL_KNOWN_SID_TYPE type) {
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof sid;
+    return CreateWellKnownSid(type, nullptr, sid, &size) ? SidText(sid) : "(none)";
+}
+
+std::string OwnUserSid() {
+    HANDLE token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return "(no token)";
+    alignas(8) BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD length = 0;
+    BOOL ok = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &length);
+    CloseHandle(token);
+    return ok ? SidText(((TOKEN_USER*)buffer)->User.Sid) : "(no user)";
+}
+
+// The descriptor the launcher hands to CreateDirectoryW: protected, three full-control entries,
+// for this user, the system and the administrators, that pass on to what is created inside.
 TEST(WorkDirectory, SecurityGrantsOnlyTheUserSystemAndAdministrators) {
     SECURITY_ATTRIBUTES attributes;
     ASSERT_EQ(MakePrivateSecurity(&attributes), 1);
@@ -121,14 +152,20 @@ TEST(WorkDirectory, SecurityGrantsOnlyTheUserSystemAndAdministrators) {
     EXPECT_NE(control & SE_DACL_PROTECTED, 0);
     PACL acl = Dacl(attributes.lpSecurityDescriptor);
     ASSERT_NE(acl, nullptr);
-    ASSERT_EQ(acl->AceCount, 3);
+    std::vector<std::string> granted;
     for (DWORD i = 0; i < acl->AceCount; i++) {
         ACCESS_ALLOWED_ACE* ace = nullptr;
         ASSERT_TRUE(GetAce(acl, i, (void**)&ace));
         EXPECT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
         EXPECT_EQ(ace->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
         EXPECT_EQ(ace->Mask, (DWORD)FILE_ALL_ACCESS);
+        granted.push_back(SidText(&ace->SidStart));
     }
+    std::vector<std::string> expected = {OwnUserSid(), WellKnownSid(WinLocalSystemSid),
+                                         WellKnownSid(WinBuiltinAdministratorsSid)};
+    std::sort(granted.begin(), granted.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(granted, expected);
 }
 
 // Read back from the file system, where it keeps what it was given: a directory created here with

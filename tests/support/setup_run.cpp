@@ -105,12 +105,29 @@ void ReleaseSetupImage(StartedSetup& setup) {
     ResumeThread(setup.thread);
 }
 
-SetupRun FinishSetupImage(StartedSetup& setup, unsigned long timeoutMs) {
+// Waits for process for up to timeoutMs, calling whileRunning every few milliseconds; true when
+// it has ended.
+static bool WaitForEnd(HANDLE process, unsigned long timeoutMs,
+                       const std::function<void()>& whileRunning) {
+    if (!whileRunning)
+        return WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0;
+    const DWORD began = GetTickCount();
+    DWORD state;
+    while ((state = WaitForSingleObject(process, 5)) == WAIT_TIMEOUT) {
+        if (GetTickCount() - began >= timeoutMs)
+            return false;
+        whileRunning();
+    }
+    return state == WAIT_OBJECT_0;
+}
+
+SetupRun FinishSetupImage(StartedSetup& setup, unsigned long timeoutMs,
+                          const std::function<void()>& whileRunning) {
     SetupRun run;
     if (setup.process == nullptr)
         return run;
     run.started = true;
-    if (WaitForSingleObject(setup.process, timeoutMs) != WAIT_OBJECT_0) {
+    if (!WaitForEnd(setup.process, timeoutMs, whileRunning)) {
         TerminateProcess(setup.process, 99);
         WaitForSingleObject(setup.process, INFINITE);
         ADD_FAILURE() << Narrow(setup.image) << " did not end within " << timeoutMs << " ms";

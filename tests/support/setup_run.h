@@ -2,6 +2,7 @@
 // Running a setup image the way a user would, but with a temporary directory of the test's own,
 // and reading back what the test installer reported.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,7 +10,7 @@
 struct SetupRun {
     bool started = false;
     unsigned long exitCode = 0;
-    unsigned long milliseconds = 0; // from process start to its end
+    unsigned long milliseconds = 0; // from its release to its end
     unsigned long endedAtTick = 0;  // GetTickCount when it had ended
 };
 
@@ -60,20 +61,33 @@ StartedSetup StartSetupImage(const std::wstring& image, const std::wstring& temp
 // Lets a started setup run.
 void ReleaseSetupImage(StartedSetup& setup);
 
+// How long a setup may run before the test takes it for hung.
+constexpr unsigned long SETUP_RUN_LIMIT_MS = 120000;
+
+// The longest that a setup with nothing to do may take from its release to its end: loading its
+// libraries and ending under Wine, which a loaded machine stretches from a tenth of a second to
+// several times that, and no pause of the clean-up, which takes a second each.
+constexpr unsigned long NOTHING_TO_DO_MS = 5000;
+
 // Waits up to timeoutMs for a released setup to end (a failure of the calling test when it does
-// not; it is then ended); its time counts from its release.
-SetupRun FinishSetupImage(StartedSetup& setup, unsigned long timeoutMs = 120000);
+// not; it is then ended); its time counts from its release. whileRunning, when given, is called
+// every few milliseconds meanwhile.
+SetupRun FinishSetupImage(StartedSetup& setup, unsigned long timeoutMs = SETUP_RUN_LIMIT_MS,
+                          const std::function<void()>& whileRunning = {});
 
 // StartSetupImage, ReleaseSetupImage and FinishSetupImage in one.
 SetupRun RunSetupImage(const std::wstring& image, const std::wstring& tempDirectory,
                        const std::map<std::string, std::string>& variables,
-                       const std::string& commandTail = "", unsigned long timeoutMs = 120000);
+                       const std::string& commandTail = "",
+                       unsigned long timeoutMs = SETUP_RUN_LIMIT_MS);
 SetupRun RunSetupImage(const std::string& image, const std::string& tempDirectory,
                        const std::map<std::string, std::string>& variables,
-                       const std::string& commandTail = "", unsigned long timeoutMs = 120000);
+                       const std::string& commandTail = "",
+                       unsigned long timeoutMs = SETUP_RUN_LIMIT_MS);
 SetupRun RunSetupImage(const std::wstring& image, const std::wstring& tempDirectory,
                        const std::map<std::string, std::string>& variables,
-                       const std::wstring& commandTail, unsigned long timeoutMs = 120000);
+                       const std::wstring& commandTail,
+                       unsigned long timeoutMs = SETUP_RUN_LIMIT_MS);
 
 InstallerReport ReadInstallerReport(const std::string& path);
 

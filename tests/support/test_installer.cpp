@@ -7,19 +7,21 @@
 //   SETUP_TEST_EXIT_CODE  exit code, any 32-bit number in C notation (default 0)
 //   SETUP_TEST_COMMAND_LINE  file to write this process's GetCommandLineW to, in UTF-16LE
 //   SETUP_TEST_ACTIONS    comma-separated: hold-open (a child keeps Install.exe open ~3 s after
-//                         this process ends), delete-self, truncate-self, make-tree (read-only
-//                         files in nested directories), link-decoy=DIR (a symbolic link "decoy" to
-//                         DIR), best-fit-names (names that the ANSI code page's best-fit mapping
-//                         turns into steps out of this directory), hardlink=FILE (a second name
-//                         "hardlink" for FILE), relaunch (start a copy of Install.exe and exit at
-//                         once; the copy reports after 1.5 s, instead of this process),
-//                         watch-handle (a child writes to SETUP_TEST_WATCH_REPORT whether, 1.5 s
-//                         after this process ended, a handle still kept it: "kept" or "released"),
-//                         relaunch-uninstaller (as relaunch, but the copy runs from UnInstall.exe),
-//                         hold-shared=SECONDS (a child keeps Install.exe open with delete sharing
-//                         that long after this process ends), deep-tree (a tree more than 400
-//                         characters deep), swap-work=DECOY, swap-sub=DECOY, retarget-temp=LINK
-//                         (hostile swaps by a child, hostile_actions.cpp)
+//                         this process ends, and writes to SETUP_TEST_HOLD_REPORT
+//                         "released TICK", GetTickCount as it lets go), delete-self, truncate-self,
+//                         make-tree (read-only files in nested directories), link-decoy=DIR (a
+//                         symbolic link "decoy" to DIR), best-fit-names (names that the ANSI code
+//                         page's best-fit mapping turns into steps out of this directory),
+//                         hardlink=FILE (a second name "hardlink" for FILE), relaunch (start a copy
+//                         of Install.exe and exit at once; the copy reports after 1.5 s, instead of
+//                         this process), watch-handle (a child writes to SETUP_TEST_WATCH_REPORT
+//                         whether a handle still kept this process a minute after it ended: "kept",
+//                         or "released" as soon as none does), relaunch-uninstaller (as relaunch,
+//                         but the copy runs from UnInstall.exe), hold-shared=SECONDS (a child keeps
+//                         Install.exe open with delete sharing that long after this process ends),
+//                         deep-tree (a tree more than 400 characters deep), swap-work=DECOY,
+//                         swap-sub=DECOY, retarget-temp=LINK (hostile swaps by a child,
+//                         hostile_actions.cpp)
 #include <windows.h>
 
 #include <algorithm>
@@ -120,10 +122,18 @@ static void StartHolder() {
     Sleep(300); // let the child open the file before this process ends
 }
 
+// The tick is taken before the file is let go, so no clean-up can have taken it earlier; this
+// process, running from the file, keeps it a little longer.
 static int HoldOpen() {
     HANDLE file = CreateFileA("Install.exe", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               0, nullptr);
     Sleep(3000);
+    unsigned long releasedAt = GetTickCount();
+    FILE* out = std::fopen(Env("SETUP_TEST_HOLD_REPORT").c_str(), "w");
+    if (out != nullptr) {
+        std::fprintf(out, "released %lu\n", releasedAt);
+        std::fclose(out);
+    }
     CloseHandle(file);
     return 0;
 }
@@ -134,18 +144,32 @@ static void StartWatcher() {
     Sleep(300); // let the child open this process before it ends
 }
 
-// An ended process can still be opened by its id only while some handle keeps it; one that has
-// since given its id to a new process would show as running, not with the watched exit code.
+// Whether some handle still keeps the ended process. It can be opened by its id only while one
+// does; one that has since given its id to a new process shows as running, not with the watched
+// exit code.
+static bool StillKept(DWORD id) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    DWORD code = STILL_ACTIVE;
+    bool kept =
+        process != nullptr && GetExitCodeProcess(process, &code) && code == ChosenExitCode();
+    if (process != nullptr)
+        CloseHandle(process);
+    return kept;
+}
+
+// The launcher reads the exit code as soon as the process has ended; how soon that is on a busy
+// machine is not its to say, so the watch goes on until a deadline far beyond it.
 static int Watch(DWORD parent) {
     HANDLE watched = OpenProcess(SYNCHRONIZE, FALSE, parent);
     WaitForSingleObject(watched, 30000);
     CloseHandle(watched);
-    Sleep(1500); // the launcher reads the exit code as soon as the process has ended
-    HANDLE again = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent);
-    DWORD code = STILL_ACTIVE;
-    bool kept = again != nullptr && GetExitCodeProcess(again, &code) && code == ChosenExitCode();
-    if (again != nullptr)
-        CloseHandle(again);
+    const DWORD WATCH_MS = 60000;
+    DWORD began = GetTickCount();
+    bool kept = StillKept(parent);
+    while (kept && GetTickCount() - began < WATCH_MS) {
+        Sleep(50);
+        kept = StillKept(parent);
+    }
     FILE* out = std::fopen(Env("SETUP_TEST_WATCH_REPORT").c_str(), "w");
     if (out != nullptr) {
         std::fputs(kept ? "kept" : "released", out);
@@ -195,9 +219,12 @@ static void LinkDecoy(const std::string& target) {
         CreateSymbolicLinkA("decoy", target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
         return;
     }
-    // The handle of a Unix process tells nothing about its end, so wait for the link itself.
-    for (int waited = 0; waited < 5000 && GetFileAttributesA("decoy") == INVALID_FILE_ATTRIBUTES;
-         waited += 50)
+    // The handle of a Unix process tells nothing about its end, so wait for the link itself, as
+    // long as a busy machine may take to start the program.
+    const DWORD LINK_WAIT_MS = 60000;
+    DWORD began = GetTickCount();
+    while (GetFileAttributesA("decoy") == INVALID_FILE_ATTRIBUTES &&
+           GetTickCount() - began < LINK_WAIT_MS)
         Sleep(50);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

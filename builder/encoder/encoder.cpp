@@ -1,3 +1,5 @@
+#include "builder/encoder/encoder.h"
+
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -7,7 +9,6 @@
 #include "builder/encoder/byte_match.h"
 #include "builder/encoder/code_costs.h"
 #include "builder/encoder/code_writer.h"
-#include "builder/encoder/encoder.h"
 #include "builder/encoder/levels.h"
 #include "builder/encoder/little_endian.h"
 #include "builder/encoder/optimal_parser.h"
@@ -44,16 +45,18 @@ SpanList ParseWith(std::span<const uint8_t> input, const LevelSettings& settings
                          const ParseProgress& report) {
             return ParseInput(window, begin, settings, model, chains, report);
         };
-        return ParseSegments(input, parse, threads, progress);
+        return ParseSegments(input, kSegmentBytes, parse, threads, progress);
     }
-    // Only segments that begin past the tree's history reach back beyond their tree.
+    // Only segments that begin past the tree's history reach back beyond their tree: all but the
+    // first.
+    static_assert(kTreeSegmentBytes >= kTreeHistoryBytes);
     std::optional<PrefixChain> far;
-    if (input.size() > kSegmentBytes + kTreeHistoryBytes)
+    if (input.size() > kTreeSegmentBytes)
         far.emplace(input, kPrefix8Bytes);
     auto parse = [&](std::span<const uint8_t> window, uint32_t begin, const ParseProgress& report) {
         return ParseOptimally(window, begin, settings, model, far ? &*far : nullptr, report);
     };
-    return ParseSegments(input, parse, threads, progress);
+    return ParseSegments(input, kTreeSegmentBytes, parse, threads, progress);
 }
 
 Encoding Finish(std::span<const uint8_t> input, const SpanList& spans, const CostModel& model) {
