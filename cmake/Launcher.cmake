@@ -44,3 +44,16 @@ function(add_pass_through_launcher target)
     add_launcher_executable(${target} ${ARGN})
     target_compile_definitions(${target} PRIVATE LAUNCHER_PASS_THROUGH=1)
 endfunction()
+
+# add_wide_road_launcher(target [PASS_THROUGH] [extra .rc files...])
+# For tests only: a launcher with its own resources, from the same sources, that takes the road of a machine on which
+# no path has an 8-bit form (a volume without short names, characters the code page lacks). Only
+# the check of an 8-bit spelling is compiled otherwise, to refuse every one; the image's own copy
+# of it takes the place of the library's.
+function(add_wide_road_launcher target)
+    cmake_parse_arguments(W "PASS_THROUGH" "" "" ${ARGN})
+    add_launcher_executable(${target} ${PROJECT_SOURCE_DIR}/platform/short_path.cpp
+        ${PROJECT_SOURCE_DIR}/setup/resources/launcher.rc ${W_UNPARSED_ARGUMENTS})
+    target_compile_definitions(${target} PRIVATE LAUNCHER_NO_ANSI_FORM=1
+        LAUNCHER_PASS_THROUGH=$<BOOL:${W_PASS_THROUGH}>)
+endfunction()

@@ -46,17 +46,21 @@ function(add_test_block var name kind)
     set(${var} ${out} PARENT_SCOPE)
 endfunction()
 
-# add_packed_setup_image(NAME [PASS_THROUGH] ARGS setup-pack-build-arguments... [DEPENDS target...])
+# add_packed_setup_image(NAME [PASS_THROUGH] [STUB target] ARGS setup-pack-build-arguments...
+#                        [DEPENDS target...])
 # A setup made the way users make one: the native setup-pack writes the payload into a copy of the
-# launcher (with PASS_THROUGH, of the pass-through one). FILE arguments may hold generator
-# expressions.
+# launcher (with PASS_THROUGH, of the pass-through one; with STUB, of that launcher target). FILE
+# arguments may hold generator expressions.
 function(add_packed_setup_image name)
-    cmake_parse_arguments(I "PASS_THROUGH" "" "ARGS;DEPENDS" ${ARGN})
+    cmake_parse_arguments(I "PASS_THROUGH" "STUB" "ARGS;DEPENDS" ${ARGN})
     set(out ${CMAKE_CURRENT_BINARY_DIR}/images/${name}.exe)
     set(stub launcher)
     if(I_PASS_THROUGH)
         set(stub launcher_pass_through)
         list(APPEND I_ARGS --pass-through)
+    endif()
+    if(I_STUB)
+        set(stub ${I_STUB})
     endif()
     add_custom_command(OUTPUT ${out}
         COMMAND ${SETUP_PACK} build --stub $<TARGET_FILE:${stub}> ${I_ARGS} -o ${out}

@@ -9,14 +9,11 @@ static const wchar_t DRIVE_MARK[] = L"\\\\?\\";
 static const wchar_t NETWORK_MARK[] = L"\\\\?\\UNC\\";
 static const wchar_t NETWORK_START[] = L"\\\\";
 
-int MakeLongPath(const char* path, wchar_t* out, u32 capacity) {
-    wchar_t wide[FULL_PATH_SIZE];
+int MakeLongPath(const wchar_t* path, wchar_t* out, u32 capacity) {
     wchar_t full[FULL_PATH_SIZE];
-    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, wide, FULL_PATH_SIZE) == 0)
-        return 0;
     // The path rules apply here once, to the caller's own path, and never again to what the long
     // form is extended with.
-    DWORD length = GetFullPathNameW(wide, FULL_PATH_SIZE, full, 0);
+    DWORD length = GetFullPathNameW(path, FULL_PATH_SIZE, full, 0);
     if (length == 0 || length >= FULL_PATH_SIZE)
         return 0;
     if (BufferTextStartsWith(full, NETWORK_START))

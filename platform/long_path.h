@@ -8,13 +8,13 @@
 // "\\" of a network path.
 #define LONG_PATH_MARK_ROOM 8
 
-// Room for the full form of any 8-bit path of the launcher's, with the mark and the zero.
+// Room for the full form of any path the launcher forms itself, with the mark and the zero.
 #define LONG_PATH_SIZE (LONG_PATH_MARK_ROOM + 512)
 
-// Fills out (capacity characters, zero included) with the long form of the 8-bit path, a drive or
-// network path in the ANSI code page, resolved against the current directory. 0 when the path is
-// not valid text in that code page or its long form does not fit; out is then not to be used.
-int MakeLongPath(const char* path, wchar_t* out, u32 capacity);
+// Fills out (capacity characters, zero included) with the long form of path, a drive or network
+// path resolved against the current directory. 0 when its long form does not fit; out is then not
+// to be used.
+int MakeLongPath(const wchar_t* path, wchar_t* out, u32 capacity);
 
 // The number of characters of the mark at the start of a long path.
 u32 LongPathMarkLength(const wchar_t* longPath);

@@ -3,18 +3,17 @@
 #include "platform/short_path.h"
 #include "platform/win32.h"
 
-static char g_programDirectory[MODULE_PATH_SIZE];
+static wchar_t g_programDirectory[MODULE_PATH_SIZE];
 
-void QueryModulePath(char modulePath[MODULE_PATH_SIZE]) {
+void QueryModulePath(wchar_t modulePath[MODULE_PATH_SIZE]) {
     WCHAR widePath[WIDE_PATH_SIZE];
     DWORD length = GetModuleFileNameW(0, widePath, WIDE_PATH_SIZE);
     if (length == 0 || length >= WIDE_PATH_SIZE ||
-        (!ExactAnsiText(widePath, modulePath, MODULE_PATH_SIZE) &&
-         !ShortAnsiPath(widePath, modulePath, MODULE_PATH_SIZE)))
+        !PreferredSpelling(widePath, modulePath, MODULE_PATH_SIZE))
         modulePath[0] = 0;
 }
 
-void RecordProgramDirectory(const char* modulePath) {
+void RecordProgramDirectory(const wchar_t* modulePath) {
     u32 keep = 0;
     for (u32 i = 0; modulePath[i] != 0 && i + 1 < MODULE_PATH_SIZE; i++) {
         if (modulePath[i] == '\\')
@@ -25,6 +24,6 @@ void RecordProgramDirectory(const char* modulePath) {
     g_programDirectory[keep] = 0;
 }
 
-const char* ProgramDirectory() {
+const wchar_t* ProgramDirectory() {
     return g_programDirectory;
 }

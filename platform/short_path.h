@@ -18,3 +18,9 @@ int ExactAnsiText(const WCHAR* wide, char* text, u32 capacity);
 
 // The same for the short form of widePath, as the system gives it.
 int ShortAnsiPath(const WCHAR* widePath, char* path, u32 capacity);
+
+// Writes to spelled (capacity characters, zero included) the form of widePath that the launcher
+// works with: its 8-bit spelling where ExactAnsiText gives one within capacity bytes, else that of
+// its short form, so that an 8-bit program (an installer) can spell it too; where neither exists,
+// widePath as it stands, all in the wide form. 0 when no form fits; spelled is then "".
+int PreferredSpelling(const WCHAR* widePath, WCHAR* spelled, u32 capacity);

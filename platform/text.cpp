@@ -27,9 +27,7 @@ int TextContains(const char* text, char c) {
 }
 
 int TextEndWithBackslash(char* buffer, u32 capacity) {
-    if (buffer[0] == 0 || TextEndsWith(buffer, '\\'))
-        return 1;
-    return TextAppend(buffer, capacity, "\\");
+    return BufferTextEndWithBackslash(buffer, capacity);
 }
 
 // Writes the digits of value in the given base, most significant first.

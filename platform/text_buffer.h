@@ -34,6 +34,14 @@ template <typename Char> int BufferTextEndsWith(const Char* text, Char c) {
     return length != 0 && text[length - 1] == c;
 }
 
+// Appends a backslash unless text already ends in one (or is empty). 0 when it does not fit.
+template <typename Char> int BufferTextEndWithBackslash(Char* buffer, u32 capacity) {
+    static const Char backslash[] = {'\\', 0};
+    if (buffer[0] == 0 || BufferTextEndsWith(buffer, backslash[0]))
+        return 1;
+    return BufferTextAppend(buffer, capacity, backslash);
+}
+
 // 1 when text begins with prefix.
 template <typename Char> int BufferTextStartsWith(const Char* text, const Char* prefix) {
     for (u32 i = 0; prefix[i] != 0; i++) {

@@ -2,6 +2,7 @@
 
 #include "platform/file_handle.h"
 #include "platform/long_path.h"
+#include "platform/wide_path.h"
 
 // A file that could be opened for deletion and is not read-only is denied deletion only while it
 // is mapped as the program of a running process, which lets go when that process ends.
@@ -36,8 +37,10 @@ i32 RemoveFileAtLongPath(const wchar_t* longPath, u32 flags) {
 }
 
 i32 RemoveFile(const char* path, u32 flags) {
+    wchar_t widePath[LONG_PATH_SIZE];
     wchar_t longPath[LONG_PATH_SIZE];
-    if (path == 0 || !MakeLongPath(path, longPath, LONG_PATH_SIZE))
+    if (path == 0 || !WidenPath(path, widePath, LONG_PATH_SIZE) ||
+        !MakeLongPath(widePath, longPath, LONG_PATH_SIZE))
         return FILE_STAYS;
     return RemoveFileAtLongPath(longPath, flags);
 }

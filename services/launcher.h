@@ -16,5 +16,5 @@
 // absent) and leaves it so. LAUNCH_WAIT waits without time limit for the started process. Returns
 // 0 when nothing was started, LAUNCH_NO_PROCESS when the shell gave no process handle (never
 // waited for), otherwise the open process handle, which the caller owns. No string is altered.
-HANDLE LaunchProgram(const char* file, const char* parameters, const char* workingDirectory,
-                     u32 flags);
+HANDLE LaunchProgram(const wchar_t* file, const wchar_t* parameters,
+                     const wchar_t* workingDirectory, u32 flags);

@@ -10,4 +10,4 @@
 // trailing backslash is dropped and the path is searched as a pattern: the first match decides. A
 // path longer than 1023 characters is never cut; it finds nothing. Unless the path is absent or
 // empty, makes the program directory current first and leaves it so. The path is not altered.
-i32 ProbeFileSize(const char* path);
+i32 ProbeFileSize(const wchar_t* path);

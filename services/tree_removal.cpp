@@ -4,6 +4,7 @@
 #include "platform/long_path.h"
 #include "platform/program_directory.h"
 #include "platform/text_buffer.h"
+#include "platform/wide_path.h"
 #include "services/name_pattern.h"
 
 // Room for the longest pattern a caller gives, in the wide form.
@@ -229,8 +230,8 @@ static int WidePattern(const char* pattern, wchar_t out[PATTERN_SIZE]) {
     return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, pattern, -1, out, PATTERN_SIZE) != 0;
 }
 
-HANDLE HoldDirectory(const char* directory, const FileIdentity* expected) {
-    SetCurrentDirectoryA(ProgramDirectory());
+HANDLE HoldDirectory(const wchar_t* directory, const FileIdentity* expected) {
+    SetCurrentDirectoryW(ProgramDirectory());
     if (directory == 0 || directory[0] == 0 ||
         !MakeLongPath(directory, g_path, HANDLE_PATH_LIMIT + 1))
         return INVALID_HANDLE_VALUE;
@@ -260,15 +261,10 @@ static int StartLevel(HANDLE directory, Level* level) {
     return 1;
 }
 
-i32 RemoveFileInHeldDirectory(HANDLE directory, const char* name, u32 flags) {
+i32 RemoveFileInHeldDirectory(HANDLE directory, const wchar_t* name, u32 flags) {
     Level level;
-    if (!StartLevel(directory, &level))
-        return FILE_STAYS;
-    u32 at = level.pathLength;
-    g_path[at++] = '\\';
-    if (at >= HANDLE_PATH_LIMIT ||
-        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name, -1, g_path + at,
-                            (int)(HANDLE_PATH_LIMIT + 1 - at)) == 0)
+    if (!StartLevel(directory, &level) || !BufferTextAppend(g_path, HANDLE_PATH_LIMIT + 1, L"\\") ||
+        !BufferTextAppend(g_path, HANDLE_PATH_LIMIT + 1, name))
         return FILE_STAYS;
     return RemoveFileAtLongPath(g_path, flags);
 }
@@ -282,7 +278,11 @@ int RemoveHeldTree(HANDLE directory, const char* pattern, u32 flags) {
 }
 
 int RemoveDirectoryTree(const char* directory, const char* pattern, u32 flags) {
-    HANDLE held = HoldDirectory(directory, 0);
+    wchar_t wideDirectory[LONG_PATH_SIZE];
+    // Text that the code page cannot read names no directory, as an absent one names none.
+    if (directory == 0 || !WidenPath(directory, wideDirectory, LONG_PATH_SIZE))
+        wideDirectory[0] = 0;
+    HANDLE held = HoldDirectory(wideDirectory, 0);
     if (held == INVALID_HANDLE_VALUE)
         return 0;
     int removed = RemoveHeldTree(held, pattern, flags);

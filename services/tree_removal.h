@@ -26,16 +26,16 @@
 // another thread: all levels share one path and one listing buffer.
 int RemoveDirectoryTree(const char* directory, const char* pattern, u32 flags);
 
-// Opens directory (as RemoveDirectoryTree names it) as itself, for a removal, and holds it: a
-// link there is never followed, and when expected is given the directory must still be the one it
+// Opens directory (with or without its trailing backslash) as itself, for a removal, and holds it:
+// a link there is never followed, and when expected is given the directory must still be the one it
 // identifies. INVALID_HANDLE_VALUE when it is missing, a link or another directory, or cannot be
 // opened; else a handle that the caller closes. Others keep their access to the directory
 // meanwhile. Makes the program directory current first and leaves it so.
-HANDLE HoldDirectory(const char* directory, const FileIdentity* expected);
+HANDLE HoldDirectory(const wchar_t* directory, const FileIdentity* expected);
 
-// Deletes the file called name (a bare 8-bit name) inside the held directory, as RemoveFile does,
-// by the path that directory really has now.
-i32 RemoveFileInHeldDirectory(HANDLE directory, const char* name, u32 flags);
+// Deletes the file called name (a bare name) inside the held directory, as RemoveFile does, by the
+// path that directory really has now.
+i32 RemoveFileInHeldDirectory(HANDLE directory, const wchar_t* name, u32 flags);
 
 // RemoveDirectoryTree's pass over a directory HoldDirectory gave. Nonzero when it was deleted; its
 // name goes once the handle is closed.

@@ -4,7 +4,7 @@
 #include "setup/output_file.h"
 #include "setup/payload_resource.h"
 
-void ExtractPackedResource(const char* path, const char* resourceName) {
+void ExtractPackedResource(const wchar_t* path, const char* resourceName) {
     PayloadResource resource;
     if (!LoadPayloadResource(resourceName, &resource))
         return;
@@ -20,7 +20,7 @@ void ExtractPackedResource(const char* path, const char* resourceName) {
     ReleasePayloadResource(resource.handle);
 }
 
-int ExtractVerbatimResource(const char* path, const char* resourceName) {
+int ExtractVerbatimResource(const wchar_t* path, const char* resourceName) {
     PayloadResource resource;
     if (!LoadPayloadResource(resourceName, &resource))
         return 0;

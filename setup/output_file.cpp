@@ -1,7 +1,7 @@
 #include "setup/output_file.h"
 
-int CreateOutputFile(OutputFile* file, const char* path) {
-    file->handle = CreateFileA(path, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+int CreateOutputFile(OutputFile* file, const wchar_t* path) {
+    file->handle = CreateFileW(path, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
     return file->handle != INVALID_HANDLE_VALUE;
 }
 

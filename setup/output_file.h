@@ -8,7 +8,7 @@ struct OutputFile {
 };
 
 // 1 when the file at path is open for writing, 0 otherwise.
-int CreateOutputFile(OutputFile* file, const char* path);
+int CreateOutputFile(OutputFile* file, const wchar_t* path);
 
 // One write of count bytes at the current position, flushed to the device. A write or flush that
 // fails, or a write that comes out short, leaves the file empty; the outcome is not reported.

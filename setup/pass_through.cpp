@@ -1,8 +1,6 @@
 #include "setup/pass_through.h"
 
 #include "platform/command_tail.h"
-#include "platform/short_path.h"
-#include "platform/wide_path.h"
 #include "platform/win32.h"
 #include "services/process_start.h"
 #include "services/size_probe.h"
@@ -19,7 +17,7 @@ u32 FailedRunExitCode(u32 error) {
 
 // What is wrong with the installer file before anything is started; 0 when it has content. A
 // damaged block leaves the file empty, which the system would only call no program at all.
-static u32 InstallerFileFault(const char* installer) {
+static u32 InstallerFileFault(const wchar_t* installer) {
     i32 size = ProbeFileSize(installer);
     if (size == PROBE_NOTHING)
         return ERROR_FILE_NOT_FOUND;
@@ -37,18 +35,13 @@ static u32 EndedInstallerExitCode(HANDLE installer) {
     return result;
 }
 
-u32 RunInstallerPassingThrough(const char* installer, const char* workDirectory) {
+u32 RunInstallerPassingThrough(const wchar_t* installer, const wchar_t* workDirectory) {
     u32 fault = InstallerFileFault(installer);
     if (fault != 0)
         return FailedRunExitCode(fault);
-    wchar_t program[WIDE_PATH_SIZE];
-    wchar_t directory[WIDE_PATH_SIZE];
-    if (!WidenPath(installer, program, WIDE_PATH_SIZE) ||
-        !WidenPath(workDirectory, directory, WIDE_PATH_SIZE))
-        return FailedRunExitCode(GetLastError());
     u32 error = 0;
     HANDLE started =
-        StartProgramAndWait(program, CommandLineTail(GetCommandLineW()), directory, &error);
+        StartProgramAndWait(installer, CommandLineTail(GetCommandLineW()), workDirectory, &error);
     if (started == 0)
         return FailedRunExitCode(error);
     if (started == START_NO_PROCESS)

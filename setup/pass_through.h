@@ -19,4 +19,4 @@ u32 FailedRunExitCode(u32 error);
 // installer file, ERROR_FILE_CORRUPT for an empty one (its block was damaged), the start's own
 // error (a command line that cannot be passed whole, a file that is no program, a declined
 // elevation), or ERROR_INVALID_HANDLE when the shell ran it without a process to wait for.
-u32 RunInstallerPassingThrough(const char* installer, const char* workDirectory);
+u32 RunInstallerPassingThrough(const wchar_t* installer, const wchar_t* workDirectory);

@@ -5,6 +5,7 @@
 #include "platform/dll_search.h"
 #include "platform/program_directory.h"
 #include "platform/text.h"
+#include "platform/text_buffer.h"
 #include "platform/win32.h"
 #include "services/launcher.h"
 #include "setup/extraction.h"
@@ -15,6 +16,9 @@
 // A path inside the work directory: the directory and a bare file name of a few characters.
 #define WORK_FILE_PATH_SIZE (WORK_DIRECTORY_SIZE + 32)
 
+// The run holds its paths in the wide form, which every call it makes takes; where the temporary
+// path has an 8-bit spelling, that spelling is what the wide form holds (work_directory.h).
+
 // The installer is written, and probed for by the clean-up, under its file's own name. It is
 // started as "install.exe", the name installers made for this launcher are started by and see as
 // their own; file names on Windows ignore letter case, so both name the one file.
@@ -23,11 +27,14 @@ static constexpr char INSTALLER_TO_PROBE[] = "Install.exe";
 // A program started from the uninstaller needs the rest of the payload as much as the installer.
 static constexpr const char* UNINSTALLER_TO_HOLD = NAMED_PAYLOAD[UNINSTALLER_PAYLOAD_ROW].fileName;
 
-// The work directory leaves room for names of WORK_FILE_NAME_LIMIT characters and no longer.
+// The work directory leaves room for names of WORK_FILE_NAME_LIMIT characters and no longer, and
+// the names are taken into wide paths character by character, which only ASCII allows.
 static constexpr int FitsWorkDirectory(const char* name) {
     u32 length = 0;
-    while (name[length] != 0)
-        length++;
+    for (; name[length] != 0; length++) {
+        if ((u8)name[length] > 0x7F)
+            return 0;
+    }
     return length <= WORK_FILE_NAME_LIMIT;
 }
 
@@ -42,21 +49,28 @@ static constexpr int EveryNameFitsWorkDirectory() {
 static_assert(EveryNameFitsWorkDirectory(), "a name of the run is longer than the room left");
 
 static void StartUp() {
-    char modulePath[MODULE_PATH_SIZE];
+    wchar_t modulePath[MODULE_PATH_SIZE];
     QueryModulePath(modulePath);
     RecordProgramDirectory(modulePath);
     InitCrc32Table();
 }
 
-// path = workDirectory + name; 0 when it does not fit.
-static int WorkFilePath(char path[WORK_FILE_PATH_SIZE], const char* workDirectory,
+// path = workDirectory + name (ASCII); 0 when it does not fit.
+static int WorkFilePath(wchar_t path[WORK_FILE_PATH_SIZE], const wchar_t* workDirectory,
                         const char* name) {
-    return TextCopy(path, WORK_FILE_PATH_SIZE, workDirectory) &&
-           TextAppend(path, WORK_FILE_PATH_SIZE, name);
+    if (!BufferTextCopy(path, WORK_FILE_PATH_SIZE, workDirectory))
+        return 0;
+    u32 at = BufferTextLength(path);
+    if (at + TextLength(name) >= WORK_FILE_PATH_SIZE)
+        return 0;
+    for (; *name != 0; name++)
+        path[at++] = (wchar_t)*name;
+    path[at] = 0;
+    return 1;
 }
 
-static void ExtractNamedPayload(const char* workDirectory) {
-    char path[WORK_FILE_PATH_SIZE];
+static void ExtractNamedPayload(const wchar_t* workDirectory) {
+    wchar_t path[WORK_FILE_PATH_SIZE];
     for (const PayloadName& row : NAMED_PAYLOAD) {
         if (WorkFilePath(path, workDirectory, row.fileName))
             ExtractPackedResource(path, row.resourceName);
@@ -65,8 +79,8 @@ static void ExtractNamedPayload(const char* workDirectory) {
 
 // "Pack1", "Pack2", ... (number in upper-case hex) become "1", "2", ... (in decimal) until the
 // first number without a resource.
-static void ExtractNumberedPayload(const char* workDirectory) {
-    char path[WORK_FILE_PATH_SIZE];
+static void ExtractNumberedPayload(const wchar_t* workDirectory) {
+    wchar_t path[WORK_FILE_PATH_SIZE];
     char resourceName[sizeof NUMBERED_PREFIX + HEX_TEXT_SIZE];
     char hex[HEX_TEXT_SIZE];
     char decimal[DECIMAL_TEXT_SIZE];
@@ -93,13 +107,13 @@ static u32 NoInstallerExitCode(u32 error) {
 // Returns the code the setup ends with. The default launcher reads the installer's exit code and
 // does not use it. An installer that exits with STILL_ACTIVE (259) looks like a running one to the
 // query, so the poll also ends once the handle is signalled.
-static u32 RunInstaller(const char* workDirectory) {
-    char path[WORK_FILE_PATH_SIZE];
+static u32 RunInstaller(const wchar_t* workDirectory) {
+    wchar_t path[WORK_FILE_PATH_SIZE];
     if (!WorkFilePath(path, workDirectory, INSTALLER_TO_START))
         return NoInstallerExitCode(ERROR_FILENAME_EXCED_RANGE);
     if constexpr (LAUNCHER_PASS_THROUGH)
         return RunInstallerPassingThrough(path, workDirectory);
-    HANDLE installer = LaunchProgram(path, "", workDirectory, LAUNCH_WAIT);
+    HANDLE installer = LaunchProgram(path, L"", workDirectory, LAUNCH_WAIT);
     if (installer == 0)
         return 0;
     DWORD exitCode;
@@ -114,16 +128,16 @@ static u32 RunInstaller(const char* workDirectory) {
     return 0;
 }
 
-static void RemoveWorkDirectory(const char* workDirectory, const FileIdentity* identity) {
-    char installer[WORK_FILE_PATH_SIZE];
-    char uninstaller[WORK_FILE_PATH_SIZE];
+static void RemoveWorkDirectory(const wchar_t* workDirectory, const FileIdentity* identity) {
+    wchar_t installer[WORK_FILE_PATH_SIZE];
+    wchar_t uninstaller[WORK_FILE_PATH_SIZE];
     if (WorkFilePath(installer, workDirectory, INSTALLER_TO_PROBE) &&
         WorkFilePath(uninstaller, workDirectory, UNINSTALLER_TO_HOLD))
         CleanUpWorkDirectory(workDirectory, installer, uninstaller, identity);
 }
 
 extern "C" void RunSetup() {
-    char workDirectory[WORK_DIRECTORY_SIZE];
+    wchar_t workDirectory[WORK_DIRECTORY_SIZE];
     u32 exitCode = NoInstallerExitCode(ERROR_PATH_NOT_FOUND);
     FileIdentity workIdentity;
     RestrictDllSearchPath();

@@ -14,13 +14,13 @@ static const char REMOVAL_PATTERN[] = "*.*";
 // A payload program that keeps the tree back while something holds it: the installer, and the
 // uninstaller, which installers run to take an old version away or hand over to.
 struct Holder {
-    const char* path; // absent: nothing to wait for
-    int deleted;      // this clean-up has deleted it once
+    const wchar_t* path; // absent: nothing to wait for
+    int deleted;         // this clean-up has deleted it once
 };
 
-static const char* BareName(const char* path) {
-    const char* name = path;
-    for (const char* at = path; *at != 0; at++) {
+static const wchar_t* BareName(const wchar_t* path) {
+    const wchar_t* name = path;
+    for (const wchar_t* at = path; *at != 0; at++) {
         if (*at == '\\')
             name = at + 1;
     }
@@ -49,8 +49,8 @@ static i32 RemoveHolders(HANDLE workDirectory, Holder* installer, Holder* uninst
 
 // One pass on the work directory, held as itself for the whole pass. 0 when it is no longer the
 // directory made for the run (or is gone): then nothing is changed and the clean-up ends.
-static int RemovalPass(const char* workDirectory, const FileIdentity* identity, Holder* installer,
-                       Holder* uninstaller, i32* outcome, int* removed) {
+static int RemovalPass(const wchar_t* workDirectory, const FileIdentity* identity,
+                       Holder* installer, Holder* uninstaller, i32* outcome, int* removed) {
     HANDLE held = HoldDirectory(workDirectory, identity);
     if (held == INVALID_HANDLE_VALUE)
         return 0;
@@ -68,8 +68,8 @@ static int RemovalPass(const char* workDirectory, const FileIdentity* identity, 
 // still fail to remove the directory, because on some systems a name goes only once the last
 // handle to it is closed, which on a loaded machine can take longer than one pause; further
 // passes, a few at most, then take what is left.
-void CleanUpWorkDirectory(const char* workDirectory, const char* installer, const char* uninstaller,
-                          const FileIdentity* identity) {
+void CleanUpWorkDirectory(const wchar_t* workDirectory, const wchar_t* installer,
+                          const wchar_t* uninstaller, const FileIdentity* identity) {
     Holder installerHolder = {installer, 0};
     Holder uninstallerHolder = {uninstaller, 0};
     if (ProbeFileSize(installer) <= 0)

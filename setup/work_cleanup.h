@@ -12,5 +12,5 @@
 // is; so does an installer file that went by other hands before the clean-up deleted it. When
 // identity is given, a work directory that is no longer that directory (replaced, or a link put in
 // its place) ends the clean-up with nothing changed.
-void CleanUpWorkDirectory(const char* workDirectory, const char* installer,
-                          const char* uninstaller = 0, const FileIdentity* identity = 0);
+void CleanUpWorkDirectory(const wchar_t* workDirectory, const wchar_t* installer,
+                          const wchar_t* uninstaller = 0, const FileIdentity* identity = 0);

@@ -1,12 +1,14 @@
 // Temporary paths that the 8-bit calls cannot take as they stand: a character outside the ANSI
 // code page, or too long for the work directory's files. The run goes to the short form of the
 // same directory, or, where that will not do either, writes and starts nothing, and always ends.
+// Launchers built to find no 8-bit form of any path take the long path itself.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "tests/support/file_checksum.h"
 #include "tests/support/scratch.h"
 #include "tests/support/setup_run.h"
 
@@ -43,6 +45,17 @@ std::string ShortForm(const std::wstring& path) {
     if (length == 0 || length >= 1024)
         return "";
     return Narrow(std::wstring(buffer, length));
+}
+
+// The temporary directory that make gives below base (a fresh scratch directory), made.
+std::wstring MakeTempBelow(const std::string& base, std::wstring (*make)(const std::wstring&)) {
+    std::wstring temp = make(Wide(WithoutTrailingBackslash(base)));
+    MakeWideDirectories(temp);
+    return temp;
+}
+
+std::string FreshReportPath(const std::string& label) {
+    return FreshDirectory(Scratch(), label + "-report") + "report.txt";
 }
 
 std::vector<std::wstring> ListWide(const std::wstring& directory) {
@@ -117,15 +130,14 @@ class HostileTempPath : public ::testing::TestWithParam<TempCase> {};
 TEST_P(HostileTempPath, RunsUnderItsShortFormOrNotAtAllAndAlwaysEnds) {
     const TempCase& c = GetParam();
     std::string base = FreshDirectory(Scratch(), c.label);
-    std::wstring temp = c.make(Wide(WithoutTrailingBackslash(base)));
-    MakeWideDirectories(temp);
+    std::wstring temp = MakeTempBelow(base, c.make);
     std::string shortTemp = ShortForm(temp);
     // What Wine gives: an ASCII short form of every component that is not an 8.3 name already.
     ASSERT_FALSE(shortTemp.empty()) << "no short form here";
     ASSERT_EQ(shortTemp.find('?'), std::string::npos) << shortTemp;
     ASSERT_EQ(shortTemp.size() <= USABLE_TEMP_LENGTH, c.outcome != Outcome::StartsNothing)
         << shortTemp;
-    std::string report = FreshDirectory(Scratch(), std::string(c.label) + "-report") + "report.txt";
+    std::string report = FreshReportPath(c.label);
 
     SetupRun run = RunSetupImage(Image("image_two_packs"), temp, {{"SETUP_TEST_REPORT", report}},
                                  "", RUN_LIMIT_MS);
@@ -158,6 +170,104 @@ INSTANTIATE_TEST_SUITE_P(
                       TempCase{"long", LongName, Outcome::RunsUnderShortForm},
                       TempCase{"longer", LongerName, Outcome::Ends},
                       TempCase{"long-even-when-short", LongEvenWhenShort, Outcome::StartsNothing}),
+    [](const auto& paramInfo) {
+        std::string name = paramInfo.param.label;
+        std::erase(name, '-');
+        return name;
+    });
+
+// ---- The road without an 8-bit form ----
+
+// On a volume without short names, a temporary path with characters the code page lacks has no
+// 8-bit form at all. Wine makes short names everywhere, so these launchers are built to refuse
+// every 8-bit spelling; all else they do is the product's own.
+struct WideRoadCase {
+    const char* label;
+    const char* image;
+    std::wstring (*make)(const std::wstring& base);
+    bool runs;
+    unsigned long exitCode;
+    // The work directory's files and the payload they come from.
+    std::vector<std::pair<std::string, std::string>> files;
+};
+
+const unsigned long CHOSEN_EXIT_CODE = 7;
+
+// Long enough that the work directory would leave no room for the installer's name within the
+// 259 characters the shell and a current directory take.
+std::wstring NonAnsiLongerName(const std::wstring& base) {
+    std::wstring path = NonAnsiName(base) + L"-";
+    return path + std::wstring(236 - path.size(), L'\x0416');
+}
+
+void PrintTo(const WideRoadCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class WideRoad : public ::testing::TestWithParam<WideRoadCase> {};
+
+TEST_P(WideRoad, InstallerRunsFromTheLongPathSeesEveryFileAndTheDirectoryGoes) {
+    const WideRoadCase& c = GetParam();
+    std::string base = FreshDirectory(Scratch(), c.label);
+    std::wstring temp = MakeTempBelow(base, c.make);
+    std::string report = FreshReportPath(c.label);
+
+    SetupRun run = RunSetupImage(
+        Image(c.image), temp,
+        {{"SETUP_TEST_REPORT", report}, {"SETUP_TEST_EXIT_CODE", std::to_string(CHOSEN_EXIT_CODE)}},
+        "", RUN_LIMIT_MS);
+    InstallerReport seen = ReadInstallerReport(report);
+
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    ASSERT_EQ(seen.found, c.runs);
+    if (c.runs) {
+        // The 8-bit query spells what the code page lacks as "?", which no short form holds: the
+        // installer ran in the long path itself.
+        EXPECT_TRUE(StartsWithIgnoringCase(seen.cwd, Narrow(temp) + "\\~ST"))
+            << seen.cwd << " is not under the long path";
+        EXPECT_EQ(seen.files.size(), c.files.size());
+        std::string payload = TestDirectoryFromEnvironment("SETUP_TEST_PAYLOAD");
+        for (const auto& [name, source] : c.files) {
+            FileChecksum want = ChecksumFile(payload + source);
+            auto file = seen.files.find(name);
+            ASSERT_NE(file, seen.files.end()) << name << " was not in the work directory";
+            EXPECT_EQ(file->second, std::make_pair(want.size, want.crc32)) << name;
+        }
+    }
+    if (!c.runs) {
+        EXPECT_LT(run.milliseconds, NOTHING_TO_DO_MS);
+    }
+    EXPECT_TRUE(ListWide(temp).empty()) << "the work directory was left behind";
+    RemoveTree(base);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launchers, WideRoad,
+    ::testing::Values(
+        WideRoadCase{"wide-default",
+                     "image_wide_road",
+                     NonAnsiName,
+                     true,
+                     0,
+                     {{"Install.exe", "installer.exe"},
+                      {"UnInstall.exe", "installer.exe"},
+                      {"1", "pack1.txt"},
+                      {"2", "pack2.txt"}}},
+        WideRoadCase{"wide-pass-through",
+                     "image_wide_road_pass_through",
+                     NonAnsiName,
+                     true,
+                     CHOSEN_EXIT_CODE,
+                     {{"Install.exe", "installer.exe"}}},
+        WideRoadCase{"wide-default-too-long", "image_wide_road", NonAnsiLongerName, false, 0, {}},
+        // ERROR_PATH_NOT_FOUND, as deployment tools show it.
+        WideRoadCase{"wide-pass-through-too-long",
+                     "image_wide_road_pass_through",
+                     NonAnsiLongerName,
+                     false,
+                     0x80070003ul,
+                     {}}),
     [](const auto& paramInfo) {
         std::string name = paramInfo.param.label;
         std::erase(name, '-');

@@ -48,6 +48,16 @@ bool EndsWith(const std::string& text, const std::string& tail) {
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// LaunchProgram with the test's 8-bit strings in their wide form; a null one stays absent.
+HANDLE Launch(const char* file, const char* parameters, const char* working, u32 flags) {
+    std::wstring wideFile = file ? Wide(file) : L"";
+    std::wstring wideParameters = parameters ? Wide(parameters) : L"";
+    std::wstring wideWorking = working ? Wide(working) : L"";
+    return LaunchProgram(file ? wideFile.c_str() : nullptr,
+                         parameters ? wideParameters.c_str() : nullptr,
+                         working ? wideWorking.c_str() : nullptr, flags);
+}
+
 bool IsProcess(HANDLE handle) {
     return handle != 0 && handle != LAUNCH_NO_PROCESS;
 }
@@ -62,7 +72,7 @@ class LauncherTest : public ::testing::Test {
         ASSERT_TRUE(CopyFileA(probe.c_str(), (home.path() + PROBE_NAME).c_str(), FALSE));
         ASSERT_TRUE(CopyFileA(probe.c_str(), rootProbe.path().c_str(), FALSE));
         ASSERT_TRUE(SetEnvironmentVariableA(REPORT_VARIABLE, report().c_str()));
-        RecordProgramDirectory(home.path().c_str());
+        RecordProgramDirectory(Wide(home.path()).c_str());
         ASSERT_TRUE(SetCurrentDirectoryA(scratch.path().c_str()));
     }
 
@@ -167,7 +177,7 @@ TEST_P(LauncherDirectoryTest, StartsInTheChosenDirectoryAndLeavesProgramDirector
                           : c.working == Working::Empty ? ""
                                                         : otherDirectory.c_str();
 
-    HANDLE process = LaunchProgram(file.c_str(), PARAMETERS, working, 0);
+    HANDLE process = Launch(file.c_str(), PARAMETERS, working, 0);
 
     ASSERT_TRUE(IsProcess(process)) << file;
     EXPECT_EQ(CurrentDirectory(), WithoutTrailingBackslash(home.path()));
@@ -185,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Rule, LauncherDirectoryTest, ::testing::ValuesIn(DIRECT
 TEST_F(LauncherTest, WaitReturnsOnlyOnceTheProcessHasEndedAndTheHandleGivesItsExitCode) {
     std::string file = bin() + PROBE_NAME;
 
-    HANDLE process = LaunchProgram(file.c_str(), "sleep 700 exit 7", nullptr, LAUNCH_WAIT);
+    HANDLE process = Launch(file.c_str(), "sleep 700 exit 7", nullptr, LAUNCH_WAIT);
 
     ASSERT_TRUE(IsProcess(process));
     EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_OBJECT_0);
@@ -202,7 +212,7 @@ TEST_F(LauncherTest, WithoutWaitReturnsTheOpenHandleWhileTheProcessRuns) {
     std::string file = bin() + PROBE_NAME;
     std::string parameters = "wait " + event + " exit 3";
 
-    HANDLE process = LaunchProgram(file.c_str(), parameters.c_str(), nullptr, 0);
+    HANDLE process = Launch(file.c_str(), parameters.c_str(), nullptr, 0);
 
     ASSERT_TRUE(IsProcess(process));
     EXPECT_EQ(WaitForSingleObject(process, 0), (DWORD)WAIT_TIMEOUT);
@@ -238,7 +248,7 @@ class LauncherShowTest : public LauncherTest, public ::testing::WithParamInterfa
 TEST_P(LauncherShowTest, AsksForTheShowStateOfItsFlags) {
     std::string file = bin() + PROBE_NAME;
 
-    HANDLE process = LaunchProgram(file.c_str(), "", nullptr, GetParam().flags);
+    HANDLE process = Launch(file.c_str(), "", nullptr, GetParam().flags);
 
     ASSERT_TRUE(IsProcess(process));
     std::optional<Report> report = Finish(process);
@@ -252,14 +262,14 @@ INSTANTIATE_TEST_SUITE_P(Flags, LauncherShowTest, ::testing::ValuesIn(SHOW_CASES
 // ---- Nothing started ----
 
 TEST_F(LauncherTest, AbsentFileStartsNothingAndLeavesCurrentDirectoryAsItWas) {
-    EXPECT_EQ(LaunchProgram(nullptr, "", nullptr, LAUNCH_WAIT), (HANDLE)0);
+    EXPECT_EQ(Launch(nullptr, "", nullptr, LAUNCH_WAIT), (HANDLE)0);
     EXPECT_EQ(CurrentDirectory(), WithoutTrailingBackslash(scratch.path()));
 }
 
 TEST_F(LauncherTest, FileThatDoesNotExistStartsNothing) {
     std::string missing = bin() + "missing.exe";
 
-    EXPECT_EQ(LaunchProgram(missing.c_str(), "", nullptr, LAUNCH_WAIT), (HANDLE)0);
+    EXPECT_EQ(Launch(missing.c_str(), "", nullptr, LAUNCH_WAIT), (HANDLE)0);
 
     EXPECT_EQ(CurrentDirectory(), WithoutTrailingBackslash(home.path()));
     EXPECT_FALSE(Exists(report()));

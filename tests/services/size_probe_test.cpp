@@ -26,7 +26,7 @@ class SizeProbeTest : public ::testing::Test {
         ASSERT_TRUE(MakeDirectory(root + "dir"));
         ASSERT_TRUE(WriteWholeFile(root + "dir\\a.txt", std::string(10, 'a')));
         ASSERT_TRUE(WriteWholeFile(root + "dir\\b.bin", std::string(20, 'b')));
-        RecordProgramDirectory(root.c_str());
+        RecordProgramDirectory(Wide(root).c_str());
         ASSERT_TRUE(SetCurrentDirectoryA(ModuleDirectory().c_str()));
     }
 
@@ -73,7 +73,7 @@ TEST_P(SizeProbePathTest, AnswersAndLeavesProgramDirectoryCurrent) {
     const PathCase& c = GetParam();
     std::string path = c.bare ? c.path : scratch.path() + c.path;
 
-    EXPECT_EQ(ProbeFileSize(path.c_str()), c.expected) << path;
+    EXPECT_EQ(ProbeFileSize(Wide(path).c_str()), c.expected) << path;
     EXPECT_EQ(CurrentDirectory(), ProgramDirectory());
 }
 
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, SizeProbePathTest, ::testing::ValuesIn(PATH_CASE
 
 TEST_F(SizeProbeTest, AbsentOrEmptyPathFindsNothingAndLeavesCurrentDirectoryAsItWas) {
     EXPECT_EQ(ProbeFileSize(nullptr), PROBE_NOTHING);
-    EXPECT_EQ(ProbeFileSize(""), PROBE_NOTHING);
+    EXPECT_EQ(ProbeFileSize(L""), PROBE_NOTHING);
     EXPECT_EQ(CurrentDirectory(), WithoutTrailingBackslash(ModuleDirectory()));
 }
 
@@ -105,7 +105,7 @@ TEST_F(SizeProbeTest, PathLongerThanItsCopyFindsNothing) {
         std::string tooLong = HundredThroughPathOfLength(scratch.path(), length);
         ASSERT_EQ(tooLong.size(), length);
 
-        EXPECT_EQ(ProbeFileSize(tooLong.c_str()), PROBE_NOTHING);
+        EXPECT_EQ(ProbeFileSize(Wide(tooLong).c_str()), PROBE_NOTHING);
         EXPECT_EQ(CurrentDirectory(), ProgramDirectory());
     }
 }
@@ -138,7 +138,7 @@ TEST_F(SizeProbeTest, DriveDesignationsAreAnsweredFromTheDriveTypeAlone) {
     };
     for (const DriveCase& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(ProbeFileSize(c.path.c_str()), c.expected);
+        EXPECT_EQ(ProbeFileSize(Wide(c.path).c_str()), c.expected);
         EXPECT_EQ(CurrentDirectory(), ProgramDirectory());
     }
 }
@@ -177,7 +177,7 @@ TEST_F(SizeProbeTest, SizeIsItsLowThirtyTwoBitsReadAsSigned) {
     for (const LargeCase& c : cases) {
         SCOPED_TRACE(c.size);
         ASSERT_TRUE(MakeSparseFile(path, c.size));
-        EXPECT_EQ(ProbeFileSize(path.c_str()), c.expected);
+        EXPECT_EQ(ProbeFileSize(Wide(path).c_str()), c.expected);
         ASSERT_TRUE(DeleteFileA(path.c_str()));
     }
 }

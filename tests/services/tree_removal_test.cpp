@@ -29,7 +29,7 @@ bool IsDirectoryPath(const std::string& path) {
 class TreeRemovalTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        RecordProgramDirectory(scratch.path().c_str());
+        RecordProgramDirectory(Wide(scratch.path()).c_str());
         ASSERT_TRUE(SetCurrentDirectoryA(ModuleDirectory().c_str()));
     }
 
@@ -196,7 +196,7 @@ TEST_F(TreeRemovalTest, AbsentOrEmptyDirectoryRemovesNothingYetMakesProgramDirec
     ScratchFile rootSentinel("C:\\services-removal-sentinel.txt");
     ASSERT_TRUE(WriteWholeFile(rootSentinel.path(), "root"));
     ASSERT_TRUE(WriteWholeFile(home.path() + "sentinel.txt", "home"));
-    RecordProgramDirectory(home.path().c_str());
+    RecordProgramDirectory(Wide(home.path()).c_str());
 
     for (const char* directory : {static_cast<const char*>(nullptr), ""}) {
         SCOPED_TRACE(directory ? "empty" : "absent");

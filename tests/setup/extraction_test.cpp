@@ -44,35 +44,35 @@ bool Exists(const std::string& path) {
 TEST_F(Extraction, VerbatimResourceIsWrittenByteForByteWhateverTheCaseOfItsName) {
     for (const char* name : {"Pack1", "PACK1", "pack1"}) {
         std::string target = dir + name;
-        EXPECT_EQ(ExtractVerbatimResource(target.c_str(), name), 1) << name;
+        EXPECT_EQ(ExtractVerbatimResource(Wide(target).c_str(), name), 1) << name;
         ExpectSameContent(target, Payload("binary.bin"));
     }
 }
 
 TEST_F(Extraction, MissingResourceCreatesNoFile) {
     std::string target = dir + "7";
-    EXPECT_EQ(ExtractVerbatimResource(target.c_str(), "Pack7"), 0);
-    ExtractPackedResource(target.c_str(), "NoSuchBlock");
+    EXPECT_EQ(ExtractVerbatimResource(Wide(target).c_str(), "Pack7"), 0);
+    ExtractPackedResource(Wide(target).c_str(), "NoSuchBlock");
     EXPECT_FALSE(Exists(target));
 }
 
 TEST_F(Extraction, ExistingResourceCountsEvenWhenItsFileCannotBeCreated) {
     std::string target = dir + "missing-dir\\1";
-    EXPECT_EQ(ExtractVerbatimResource(target.c_str(), "Pack1"), 1);
+    EXPECT_EQ(ExtractVerbatimResource(Wide(target).c_str(), "Pack1"), 1);
     EXPECT_FALSE(Exists(target));
 }
 
 TEST_F(Extraction, ExistingFileIsReplacedAndTruncated) {
     std::string target = dir + "2";
     WriteWholeFile(target, std::string(200000, 'x'));
-    EXPECT_EQ(ExtractVerbatimResource(target.c_str(), "Pack2"), 1);
+    EXPECT_EQ(ExtractVerbatimResource(Wide(target).c_str(), "Pack2"), 1);
     ExpectSameContent(target, Payload("small.txt"));
 }
 
 TEST_F(Extraction, PackedBlocksAreUnpackedStoredOrCompressed) {
     for (const char* name : {"StoredText", "CompressedBinary"}) {
         std::string target = dir + name;
-        ExtractPackedResource(target.c_str(), name);
+        ExtractPackedResource(Wide(target).c_str(), name);
         ExpectSameContent(target,
                           Payload(name == std::string("StoredText") ? "small.txt" : "binary.bin"));
     }
@@ -80,7 +80,7 @@ TEST_F(Extraction, PackedBlocksAreUnpackedStoredOrCompressed) {
 
 TEST_F(Extraction, DamagedBlockLeavesAnEmptyFile) {
     std::string target = dir + "damaged";
-    ExtractPackedResource(target.c_str(), "DamagedCrc");
+    ExtractPackedResource(Wide(target).c_str(), "DamagedCrc");
     FileChecksum written = ChecksumFile(target);
     EXPECT_TRUE(written.found);
     EXPECT_EQ(written.size, 0u);
@@ -88,11 +88,11 @@ TEST_F(Extraction, DamagedBlockLeavesAnEmptyFile) {
 
 TEST_F(Extraction, BlockIsNotUnpackedWhenItsFileCannotBeCreated) {
     std::string good = dir + "stored";
-    ExtractPackedResource(good.c_str(), "StoredText");
+    ExtractPackedResource(Wide(good).c_str(), "StoredText");
     u32 before = UnpackedSize();
     ASSERT_EQ(before, ChecksumFile(Payload("small.txt")).size);
     std::string unreachable = dir + "missing-dir\\binary";
-    ExtractPackedResource(unreachable.c_str(), "CompressedBinary");
+    ExtractPackedResource(Wide(unreachable).c_str(), "CompressedBinary");
     EXPECT_EQ(UnpackedSize(), before);
     EXPECT_FALSE(Exists(unreachable));
 }

@@ -13,7 +13,7 @@ const DWORD FRUITLESS_PASSES = 10;
 
 class WorkCleanupTest : public ::testing::Test {
   protected:
-    void SetUp() override { RecordProgramDirectory(scratch.path().c_str()); }
+    void SetUp() override { RecordProgramDirectory(Wide(scratch.path()).c_str()); }
     // The removal of a scratch directory fails while it is the current one.
     void TearDown() override { SetCurrentDirectoryA(ModuleDirectory().c_str()); }
 
@@ -30,7 +30,7 @@ TEST_F(WorkCleanupTest, InstallerFileThatCannotBeDeletedEndsTheLoopAndNothingEls
         ASSERT_TRUE(WriteWholeFile(work + name, name));
 
     DWORD began = GetTickCount();
-    CleanUpWorkDirectory(work.c_str(), (work + "Install?exe").c_str());
+    CleanUpWorkDirectory(Wide(work).c_str(), Wide(work + "Install?exe").c_str());
     DWORD took = GetTickCount() - began;
 
     EXPECT_GE(took, (FRUITLESS_PASSES - 1) * PAUSE_MS);

@@ -56,12 +56,12 @@ bool IsDirectory(const std::string& path) {
 TEST(WorkDirectory, IsAFreshDirectoryUnderTheTemporaryPathNamedWithThePrefix) {
     std::string temp = FreshDirectory(Scratch(), "work-temp");
     UseTempDirectory(temp);
-    char first[WORK_DIRECTORY_SIZE];
-    char second[WORK_DIRECTORY_SIZE];
+    wchar_t first[WORK_DIRECTORY_SIZE];
+    wchar_t second[WORK_DIRECTORY_SIZE];
     CreateWorkDirectory(first);
     CreateWorkDirectory(second);
 
-    std::string path = first;
+    std::string path = Narrow(first);
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.back(), '\\');
     ASSERT_EQ(path.rfind(temp, 0), 0u) << path << " is not under " << temp;
@@ -69,7 +69,7 @@ TEST(WorkDirectory, IsAFreshDirectoryUnderTheTemporaryPathNamedWithThePrefix) {
     EXPECT_EQ(name.rfind("~ST", 0), 0u) << name;
     EXPECT_EQ(name.find('\\'), std::string::npos);
     EXPECT_TRUE(IsDirectory(path));
-    EXPECT_NE(path, std::string(second));
+    EXPECT_NE(path, Narrow(second));
     // Only the two directories are left: the unique-name files were turned into them.
     EXPECT_EQ(ListDirectory(temp).size(), 2u);
     RemoveTree(temp);
@@ -79,9 +79,9 @@ TEST(WorkDirectory, IsEmptyWhenTheTemporaryPathDoesNotExist) {
     std::string missing = Scratch() + "no-such-temp\\";
     RemoveTree(missing);
     UseTempDirectory(missing);
-    char path[WORK_DIRECTORY_SIZE];
+    wchar_t path[WORK_DIRECTORY_SIZE];
     CreateWorkDirectory(path);
-    EXPECT_STREQ(path, "");
+    EXPECT_STREQ(path, L"");
     EXPECT_EQ(GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -89,7 +89,7 @@ TEST(WorkDirectory, ReplacesTheUniqueFileWithADirectory) {
     std::string dir = FreshDirectory(Scratch(), "replace-file");
     std::string name = dir + "~ST1234.tmp";
     WriteWholeFile(name, "");
-    EXPECT_EQ(ReplaceFileWithDirectory(name.c_str()), 1);
+    EXPECT_EQ(ReplaceFileWithDirectory(Wide(name).c_str()), 1);
     EXPECT_TRUE(IsDirectory(name));
     RemoveTree(dir);
 }
@@ -100,7 +100,7 @@ TEST(WorkDirectory, RefusesANameUnderWhichADirectoryAlreadyExists) {
     std::string name = dir + "~ST5678.tmp";
     CreateDirectoryA(name.c_str(), nullptr);
     WriteWholeFile(name + "\\planted.dll", "planted");
-    EXPECT_EQ(ReplaceFileWithDirectory(name.c_str()), 0);
+    EXPECT_EQ(ReplaceFileWithDirectory(Wide(name).c_str()), 0);
     EXPECT_EQ(ListDirectory(name), std::vector<std::string>{"planted.dll"});
     RemoveTree(dir);
 }
@@ -110,7 +110,7 @@ TEST(WorkDirectory, RefusesANameUnderWhichALinkAlreadyExists) {
     // which Wine shows as a directory reparse point, as a junction would be on Windows.
     std::string link = TestDirectoryFromEnvironment("SETUP_TEST_LINKS") + "taken-by-link";
     ASSERT_NE(GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
-    EXPECT_EQ(ReplaceFileWithDirectory(link.c_str()), 0);
+    EXPECT_EQ(ReplaceFileWithDirectory(Wide(link).c_str()), 0);
     EXPECT_NE(GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
 }
 
@@ -141,7 +141,7 @@ std::string OwnUserSid() {
     return ok ? SidText(((TOKEN_USER*)buffer)->User.Sid) : "(no user)";
 }
 
-// The descriptor the launcher hands to CreateDirectoryA: protected, three full-control entries,
+// The descriptor the launcher hands to CreateDirectoryW: protected, three full-control entries,
 // for this user, the system and the administrators, that pass on to what is created inside.
 TEST(WorkDirectory, SecurityGrantsOnlyTheUserSystemAndAdministrators) {
     SECURITY_ATTRIBUTES attributes;
@@ -180,10 +180,10 @@ TEST(WorkDirectory, CarriesAProtectedAclWhereTheFileSystemKeepsOne) {
         GTEST_SKIP() << "this file system does not keep the access control list it is given";
 
     UseTempDirectory(temp);
-    char path[WORK_DIRECTORY_SIZE];
+    wchar_t path[WORK_DIRECTORY_SIZE];
     CreateWorkDirectory(path);
-    ASSERT_STRNE(path, "");
-    EXPECT_NE(ReadControl(path) & SE_DACL_PROTECTED, 0);
+    ASSERT_STRNE(path, L"");
+    EXPECT_NE(ReadControl(Narrow(path)) & SE_DACL_PROTECTED, 0);
     RemoveTree(temp);
 }
 
