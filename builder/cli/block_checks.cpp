@@ -25,7 +25,8 @@ void ClearChecksumField(std::vector<std::uint8_t>& stream) {
         stream[STREAM_CHECKSUM_OFFSET + i] = 0;
 }
 
-void InspectStream(std::span<const std::uint8_t> stream, BlockInspection& result) {
+void InspectStream(std::span<const std::uint8_t> stream, std::uint64_t heldBeside,
+                   BlockInspection& result) {
     if (stream.size() < STREAM_HEADER_SIZE || ReadLe16(stream.data()) != STREAM_SIGNATURE) {
         result.stream = StreamCheck::Broken;
         result.faults.push_back("the compressed stream lacks its \"JC\" header");
@@ -51,6 +52,8 @@ void InspectStream(std::span<const std::uint8_t> stream, BlockInspection& result
     }
     // The decoder folds a checksum mismatch into its one failure value; decoding a copy with the
     // field cleared tells a malformed stream from a wrong checksum.
+    CheckToolCanHold(heldBeside + stream.size() + result.unpackedSize,
+                     "the setup, a copy of a block's stream and its unpacked bytes");
     std::vector<std::uint8_t> unchecked(stream.begin(), stream.end());
     ClearChecksumField(unchecked);
     std::vector<std::uint8_t> output(result.unpackedSize);
@@ -70,7 +73,7 @@ void InspectStream(std::span<const std::uint8_t> stream, BlockInspection& result
 
 } // namespace
 
-BlockInspection InspectBlock(std::span<const std::uint8_t> block) {
+BlockInspection InspectBlock(std::span<const std::uint8_t> block, std::uint64_t heldBeside) {
     BlockInspection result;
     if (block.size() < BLOCK_HEADER_SIZE || ReadLe32(block.data()) != BLOCK_SIGNATURE) {
         result.faults.push_back("not a packed block: it lacks the 16-byte \"pack\" header");
@@ -105,7 +108,7 @@ BlockInspection InspectBlock(std::span<const std::uint8_t> block) {
         return result;
     }
     if (result.kind == BlockKind::Compressed && result.unpackedSize != 0)
-        InspectStream(packed, result);
+        InspectStream(packed, heldBeside, result);
     return result;
 }
 
