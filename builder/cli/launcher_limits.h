@@ -26,7 +26,8 @@ inline constexpr std::uint64_t kLauncherAddressSpace = 3072 * kMiB;
 inline constexpr bool kToolIs32Bit = sizeof(void*) == 4;
 inline constexpr std::uint64_t kLargestToolHolding = 1792 * kMiB;
 // The encoder holds several times its input (README: "Memory grows in step with the input"): under
-// Wine the Windows tool compressed 128 MiB of programs at level 6 in 1.3 GB and ran out at 256 MiB.
+// Wine the Windows tool compressed 128 MiB of programs at levels 6, 9 and 10 with a peak of 1.3,
+// 1.8 and 1.3 GB, and ran out at 256 MiB.
 inline constexpr std::uint64_t kLargestToolCompression = 128 * kMiB;
 
 // What a command cannot do in the tool's own address space; the caller names the file.
