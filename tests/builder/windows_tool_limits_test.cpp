@@ -34,37 +34,63 @@ void ExpectRefused(const CommandResult& result, const fs::path& named) {
     EXPECT_EQ(result.err.find("out of memory"), std::string::npos) << result.err;
 }
 
-// Just beyond the 1792 MiB the Windows tool holds at once, and below the 1850 MiB it last read
-// before this limit: a setup the launcher runs and the Linux tool builds, verifies and lists.
-TEST(WindowsToolLimits, RefusesASetupBeyondWhatItHoldsWhichTheLinuxToolReads) {
-    const fs::path dir = FreshTestDirectory();
-    const Payload payload = WritePayload(dir / "in", 0);
-    const fs::path pack = SparseFile(dir / "in/large.dat", 1793 * kMiB);
-    const fs::path setup = dir / "setup.exe";
-    CommandResult built =
-        RunTool({"build", "--stub", LAUNCHER_STUB, "--install", payload.install.string(), "--pack",
-                 pack.string(), "-o", setup.string()});
-    ASSERT_EQ(built.exitCode, 0) << built.err;
-    EXPECT_EQ(RunTool({"verify", setup.string()}).exitCode, 0);
-
+// Every command that reads setup refuses it, and extract makes nothing.
+void ExpectEveryReadRefused(const fs::path& setup, const std::string& holding) {
+    const fs::path files = setup.parent_path() / "files";
     const std::vector<std::string> reads[] = {
         {"verify", WinePath(setup)},
         {"list", WinePath(setup)},
         {"list", "--json", WinePath(setup)},
-        {"extract", WinePath(setup), WinePath(dir / "files")},
+        {"extract", WinePath(setup), WinePath(files)},
     };
     for (const std::vector<std::string>& read : reads) {
         SCOPED_TRACE(read[0] + " " + read[1]);
-        ExpectRefused(RunWindowsTool(read), setup);
+        CommandResult result = RunWindowsTool(read);
+        ExpectRefused(result, setup);
+        EXPECT_NE(result.err.find(holding), std::string::npos) << result.err;
     }
-    EXPECT_FALSE(fs::exists(dir / "files")) << "extract refused before it made its directory";
+    EXPECT_FALSE(fs::exists(files)) << "extract refused before it made its directory";
+}
+
+// A setup the launcher runs, built and verified by the Linux tool from a sparse pack of packMiB
+// and an installer of installMiB zeros (compressed) or a small one.
+fs::path BuildLargeSetup(const fs::path& dir, std::uintmax_t packMiB, std::uintmax_t installMiB) {
+    const fs::path install = installMiB != 0 ? SparseFile(dir / "install.exe", installMiB * kMiB)
+                                             : WritePayload(dir / "in", 0).install;
+    const fs::path pack = SparseFile(dir / "large.dat", packMiB * kMiB);
+    const fs::path setup = dir / "setup.exe";
+    CommandResult built =
+        RunTool({"build", "--stub", LAUNCHER_STUB, "--level", "1", "--install", install.string(),
+                 "--pack", pack.string(), "-o", setup.string()});
+    EXPECT_EQ(built.exitCode, 0) << built.err;
+    CommandResult verified = RunTool({"verify", setup.string()});
+    EXPECT_EQ(verified.exitCode, 0) << verified.err;
+    return setup;
+}
+
+// Just beyond the 1792 MiB the Windows tool holds at once, and below the 1850 MiB it last read
+// before this limit: it refuses the setup, and building it, before reading anything.
+TEST(WindowsToolLimits, RefusesASetupBeyondWhatItHoldsWhichTheLinuxToolReads) {
+    const fs::path dir = FreshTestDirectory();
+    const fs::path setup = BuildLargeSetup(dir, 1793, 0);
+    ExpectEveryReadRefused(setup, "the file read whole would need 1794 MiB at once");
 
     fs::create_directories(dir / "out");
-    ExpectRefused(RunWindowsTool({"build", "--stub", WinePath(LAUNCHER_STUB), "--install",
-                                  WinePath(payload.install), "--pack", WinePath(pack), "-o",
-                                  WinePath(dir / "out/setup.exe")}),
-                  dir / "out/setup.exe");
+    ExpectRefused(
+        RunWindowsTool({"build", "--stub", WinePath(LAUNCHER_STUB), "--install",
+                        WinePath(dir / "in/install.exe"), "--pack", WinePath(dir / "large.dat"),
+                        "-o", WinePath(dir / "out/setup.exe")}),
+        dir / "out/setup.exe");
     EXPECT_EQ(FileNames(dir / "out"), std::vector<std::string>{}) << "refused before writing";
+    fs::remove_all(dir);
+}
+
+// A setup it can hold, whose compressed block it cannot decode beside it: refused before the
+// block's unpacked bytes are asked for, where it used to run out of memory on larger ones.
+TEST(WindowsToolLimits, RefusesToDecodeABlockItCannotHoldBesideTheSetup) {
+    const fs::path dir = FreshTestDirectory();
+    const fs::path setup = BuildLargeSetup(dir, 1700, 100);
+    ExpectEveryReadRefused(setup, "the setup, a copy of a block's stream and its unpacked bytes");
     fs::remove_all(dir);
 }
 
