@@ -14,6 +14,12 @@ namespace {
 constexpr std::uintmax_t kMiB = std::uintmax_t(1) << 20;
 constexpr const char* kRefusal = "too large for the Windows tool: ";
 
+// The test's directory, whose setups take gigabytes, removed however the test ends.
+struct LargeFilesDirectory {
+    const fs::path path = FreshTestDirectory();
+    ~LargeFilesDirectory() { fs::remove_all(path); }
+};
+
 // Zeros that take no disk until a tool writes them out.
 fs::path SparseFile(const fs::path& path, std::uintmax_t size) {
     std::ofstream{path};
@@ -71,7 +77,8 @@ fs::path BuildLargeSetup(const fs::path& dir, std::uintmax_t packMiB, std::uintm
 // Just beyond the 1792 MiB the Windows tool holds at once, and below the 1850 MiB it last read
 // before this limit: it refuses the setup, and building it, before reading anything.
 TEST(WindowsToolLimits, RefusesASetupBeyondWhatItHoldsWhichTheLinuxToolReads) {
-    const fs::path dir = FreshTestDirectory();
+    const LargeFilesDirectory scratch;
+    const fs::path& dir = scratch.path;
     const fs::path setup = BuildLargeSetup(dir, 1793, 0);
     ExpectEveryReadRefused(setup, "the file read whole would need 1794 MiB at once");
 
@@ -82,22 +89,22 @@ TEST(WindowsToolLimits, RefusesASetupBeyondWhatItHoldsWhichTheLinuxToolReads) {
                         "-o", WinePath(dir / "out/setup.exe")}),
         dir / "out/setup.exe");
     EXPECT_EQ(FileNames(dir / "out"), std::vector<std::string>{}) << "refused before writing";
-    fs::remove_all(dir);
 }
 
 // A setup it can hold, whose compressed block it cannot decode beside it: refused before the
 // block's unpacked bytes are asked for, where it used to run out of memory on larger ones.
 TEST(WindowsToolLimits, RefusesToDecodeABlockItCannotHoldBesideTheSetup) {
-    const fs::path dir = FreshTestDirectory();
+    const LargeFilesDirectory scratch;
+    const fs::path& dir = scratch.path;
     const fs::path setup = BuildLargeSetup(dir, 1700, 100);
     ExpectEveryReadRefused(setup, "the setup, a copy of a block's stream and its unpacked bytes");
-    fs::remove_all(dir);
 }
 
 // Compressing holds several times the input: beyond its limit the Windows tool refuses to, naming
 // the file, and still stores the block, writing the same bytes as the Linux tool.
 TEST(WindowsToolLimits, StoresANamedBlockTooLargeForItToCompress) {
-    const fs::path dir = FreshTestDirectory();
+    const LargeFilesDirectory scratch;
+    const fs::path& dir = scratch.path;
     const fs::path install = SparseFile(dir / "install.exe", 129 * kMiB);
     const fs::path windowsSetup = dir / "windows.exe";
     const std::vector<std::string> build{
@@ -122,7 +129,6 @@ TEST(WindowsToolLimits, StoresANamedBlockTooLargeForItToCompress) {
                                         install.string(), "--store", "-o", linuxSetup.string()});
     ASSERT_EQ(linuxBuilt.exitCode, 0) << linuxBuilt.err;
     EXPECT_EQ(ReadBytes(windowsSetup), ReadBytes(linuxSetup));
-    fs::remove_all(dir);
 }
 
 } // namespace
