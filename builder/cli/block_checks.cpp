@@ -20,11 +20,6 @@ std::string Hex32(std::uint32_t value) {
     return text;
 }
 
-void ClearChecksumField(std::vector<std::uint8_t>& stream) {
-    for (std::uint32_t i = 0; i < 4; ++i)
-        stream[STREAM_CHECKSUM_OFFSET + i] = 0;
-}
-
 void InspectStream(std::span<const std::uint8_t> stream, std::uint64_t heldBeside,
                    BlockInspection& result) {
     if (stream.size() < STREAM_HEADER_SIZE || ReadLe16(stream.data()) != STREAM_SIGNATURE) {
@@ -50,15 +45,12 @@ void InspectStream(std::span<const std::uint8_t> stream, std::uint64_t heldBesid
                       std::to_string(result.unpackedSize));
         return;
     }
-    // The decoder folds a checksum mismatch into its one failure value; decoding a copy with the
-    // field cleared tells a malformed stream from a wrong checksum.
-    CheckToolCanHold(heldBeside + stream.size() + result.unpackedSize,
-                     "the setup, a copy of a block's stream and its unpacked bytes");
-    std::vector<std::uint8_t> unchecked(stream.begin(), stream.end());
-    ClearChecksumField(unchecked);
+    // The decoder folds a checksum mismatch into its one failure value, but compares only once
+    // every byte is written: the output is the whole decode either way, and the checksum it gives
+    // is compared here to tell a wrong checksum by its value.
+    CheckToolCanHold(heldBeside + result.unpackedSize, "the setup and a block's unpacked bytes");
     std::vector<std::uint8_t> output(result.unpackedSize);
-    DecodeStream(unchecked.data(), std::uint32_t(unchecked.size()), output.data(),
-                 result.unpackedSize);
+    DecodeStream(stream.data(), std::uint32_t(stream.size()), output.data(), result.unpackedSize);
     std::uint32_t expected = ReadLe32(stream.data() + STREAM_CHECKSUM_OFFSET);
     if (expected == 0) {
         result.stream = StreamCheck::Unchecked;

@@ -97,7 +97,7 @@ TEST(WindowsToolLimits, RefusesToDecodeABlockItCannotHoldBesideTheSetup) {
     const LargeFilesDirectory scratch;
     const fs::path& dir = scratch.path;
     const fs::path setup = BuildLargeSetup(dir, 1700, 100);
-    ExpectEveryReadRefused(setup, "the setup, a copy of a block's stream and its unpacked bytes");
+    ExpectEveryReadRefused(setup, "the setup and a block's unpacked bytes need 1801 MiB");
 }
 
 // Compressing holds several times the input: beyond its limit the Windows tool refuses to, naming
