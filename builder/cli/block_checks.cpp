@@ -20,12 +20,8 @@ std::string Hex32(std::uint32_t value) {
     return text;
 }
 
-void ClearChecksumField(std::vector<std::uint8_t>& stream) {
-    for (std::uint32_t i = 0; i < 4; ++i)
-        stream[STREAM_CHECKSUM_OFFSET + i] = 0;
-}
-
-void InspectStream(std::span<const std::uint8_t> stream, BlockInspection& result) {
+void InspectStream(std::span<const std::uint8_t> stream, std::uint64_t heldBeside,
+                   BlockInspection& result) {
     if (stream.size() < STREAM_HEADER_SIZE || ReadLe16(stream.data()) != STREAM_SIGNATURE) {
         result.stream = StreamCheck::Broken;
         result.faults.push_back("the compressed stream lacks its \"JC\" header");
@@ -49,13 +45,12 @@ void InspectStream(std::span<const std::uint8_t> stream, BlockInspection& result
                       std::to_string(result.unpackedSize));
         return;
     }
-    // The decoder folds a checksum mismatch into its one failure value; decoding a copy with the
-    // field cleared tells a malformed stream from a wrong checksum.
-    std::vector<std::uint8_t> unchecked(stream.begin(), stream.end());
-    ClearChecksumField(unchecked);
+    // The decoder folds a checksum mismatch into its one failure value, but compares only once
+    // every byte is written: the output is the whole decode either way, and the checksum it gives
+    // is compared here to tell a wrong checksum by its value.
+    CheckToolCanHold(heldBeside + result.unpackedSize, "the setup and a block's unpacked bytes");
     std::vector<std::uint8_t> output(result.unpackedSize);
-    DecodeStream(unchecked.data(), std::uint32_t(unchecked.size()), output.data(),
-                 result.unpackedSize);
+    DecodeStream(stream.data(), std::uint32_t(stream.size()), output.data(), result.unpackedSize);
     std::uint32_t expected = ReadLe32(stream.data() + STREAM_CHECKSUM_OFFSET);
     if (expected == 0) {
         result.stream = StreamCheck::Unchecked;
@@ -70,7 +65,7 @@ void InspectStream(std::span<const std::uint8_t> stream, BlockInspection& result
 
 } // namespace
 
-BlockInspection InspectBlock(std::span<const std::uint8_t> block) {
+BlockInspection InspectBlock(std::span<const std::uint8_t> block, std::uint64_t heldBeside) {
     BlockInspection result;
     if (block.size() < BLOCK_HEADER_SIZE || ReadLe32(block.data()) != BLOCK_SIGNATURE) {
         result.faults.push_back("not a packed block: it lacks the 16-byte \"pack\" header");
@@ -105,7 +100,7 @@ BlockInspection InspectBlock(std::span<const std::uint8_t> block) {
         return result;
     }
     if (result.kind == BlockKind::Compressed && result.unpackedSize != 0)
-        InspectStream(packed, result);
+        InspectStream(packed, heldBeside, result);
     return result;
 }
 

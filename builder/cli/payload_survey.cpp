@@ -104,7 +104,7 @@ class Surveyor {
                                PayloadRole::NamedBlock,
                                LanguageData(*found),
                                {}};
-            entry.block = InspectBlock(entry.data);
+            entry.block = InspectBlock(entry.data, survey_.image.size());
             for (const std::string& fault : entry.block->faults)
                 faults_.Add(name + ": " + fault);
             survey_.entries.push_back(std::move(entry));

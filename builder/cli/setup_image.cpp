@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "builder/cli/launcher_limits.h"
 #include "builder/cli/messages.h"
 #include "builder/cli/path_text.h"
 #include "builder/cli/tool_error.h"
@@ -54,6 +55,7 @@ Bytes ReadLauncherFile(const fs::path& path, std::string_view refusal) {
     const std::uintmax_t size = CheckedFileSize(path, kLargestFormatSize);
     if (std::string why = WhyNoLauncher(path, size); !why.empty())
         FailWithFile(path, std::string(refusal) + why);
+    CheckToolCanHold(path, size, "the file read whole would");
     Bytes image = ReadWholeFile(path, kLargestFormatSize);
     if (!pe::IsPe32GuiExecutable(image))
         FailWithFile(path, std::string(refusal) + "damaged PE32 image");
@@ -67,6 +69,8 @@ PayloadSurvey ReadSetupImage(const fs::path& path) {
         survey = SurveyPayload(std::move(image));
     } catch (const pe::FormatError& error) {
         FailWithFile(path, std::string("damaged PE32 image: ") + error.what());
+    } catch (const TooLargeForTool& error) {
+        FailWithFile(path, error.what());
     }
     if (survey.entries.empty())
         PrintWarning(PathText(path) + ": " + std::string(kNoPayload));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -146,6 +147,14 @@ INSTANTIATE_TEST_SUITE_P(EveryBlock, FlippedByte,
                                     std::get<1>(paramInfo.param).label;
                          });
 
+// The block's CRC-32 made to match its packed bytes as they are now.
+void MatchCrcToPackedBytes(Bytes& image, std::size_t at) {
+    const std::uint32_t packedSize = Le32(image, at + BLOCK_PACKED_SIZE_OFFSET);
+    Bytes packed(image.begin() + long(at + BLOCK_HEADER_SIZE),
+                 image.begin() + long(at + BLOCK_HEADER_SIZE + packedSize));
+    PutLe32(image, at + BLOCK_CRC_OFFSET, ReferenceCrc32(packed));
+}
+
 // The CRC-32 is made to match the damaged bytes, so only the full decode can find the fault.
 TEST(StreamDamage, BehindAMatchingCrcIsFoundByDecoding) {
     BuiltSetup setup = BuildStandardSetup();
@@ -157,15 +166,58 @@ TEST(StreamDamage, BehindAMatchingCrcIsFoundByDecoding) {
         ASSERT_NE(packedSize, Le32(damaged, at + BLOCK_UNPACKED_SIZE_OFFSET)) << "not compressed";
         std::size_t bitstream = BLOCK_HEADER_SIZE + STREAM_HEADER_SIZE;
         damaged[at + bitstream + (packedSize - STREAM_HEADER_SIZE) / 2] ^= 0x10;
-        Bytes packed(damaged.begin() + long(at + BLOCK_HEADER_SIZE),
-                     damaged.begin() + long(at + BLOCK_HEADER_SIZE + packedSize));
-        PutLe32(damaged, at + BLOCK_CRC_OFFSET, ReferenceCrc32(packed));
+        MatchCrcToPackedBytes(damaged, at);
 
         CommandResult verify = RunTool({"verify", setup.WriteVariant(damaged).string()});
         EXPECT_EQ(verify.exitCode, 1);
         EXPECT_TRUE(std::regex_search(verify.err, std::regex(block + ": [^\n]*stream")))
             << verify.err;
         EXPECT_EQ(verify.err.find("CRC-32"), std::string::npos) << verify.err;
+    }
+}
+
+std::string Hex32(std::uint32_t value) {
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08X", unsigned(value));
+    return text;
+}
+
+// The stream's own checksum field changed behind a matching CRC-32: a wrong value is named beside
+// the one the decoded bytes give, and 0 switches the check off, as it does in the launcher.
+TEST(StreamDamage, ChecksumFieldIsComparedWithTheDecodedBytes) {
+    BuiltSetup setup = BuildStandardSetup();
+    const std::size_t at = setup.BlockOffset("INSTALL");
+    const std::size_t field = at + BLOCK_HEADER_SIZE + STREAM_CHECKSUM_OFFSET;
+    const std::uint32_t sound = Le32(setup.image, field);
+    ASSERT_NE(sound, 0u);
+    struct Case {
+        std::uint32_t value;
+        int exitCode;
+        std::string fault; // empty for none
+        const char* listed;
+    };
+    const Case cases[] = {
+        {sound ^ 1u, 1,
+         "INSTALL: stream checksum mismatch: the header says " + Hex32(sound ^ 1u) +
+             ", the decoded bytes give " + Hex32(sound),
+         "mismatch"},
+        {0, 0, "", "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listed);
+        Bytes damaged = setup.image;
+        PutLe32(damaged, field, c.value);
+        MatchCrcToPackedBytes(damaged, at);
+        const fs::path path = setup.WriteVariant(damaged);
+
+        CommandResult verify = RunTool({"verify", path.string()});
+        EXPECT_EQ(verify.exitCode, c.exitCode) << verify.err;
+        if (!c.fault.empty())
+            EXPECT_NE(verify.err.find(c.fault), std::string::npos) << verify.err;
+        CommandResult list = RunTool({"list", path.string()});
+        EXPECT_TRUE(std::regex_search(
+            list.out, std::regex("\\nINSTALL [^\\n]* ok +" + std::string(c.listed) + " *\\n")))
+            << list.out;
     }
 }
 
