@@ -81,7 +81,8 @@ TEST_P(LinkSwap, DecoyStaysByteForByteAndTheRunEnds) {
                        {"SETUP_TEST_TEMP_LINK", tempLink}});
     InstallerReport seen = ReadInstallerReport(report);
 
-    ASSERT_TRUE(seen.found) << "the installer did not run";
+    ASSERT_TRUE(seen.found) << "the installer did not run (setup started " << run.started
+                            << ", exit code " << run.exitCode << ", " << run.milliseconds << " ms)";
     EXPECT_TRUE(run.started);
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_EQ(SnapshotTree(decoy), before);
