@@ -30,12 +30,6 @@ void PrintTo(const ErrorCase& c, std::ostream* out) {
     *out << c.label;
 }
 
-fs::path MakeSparse(const fs::path& path, std::uintmax_t size = kTooLarge) {
-    WriteBytes(path, {});
-    fs::resize_file(path, size);
-    return path;
-}
-
 // A copy of the launcher as a console program: the subsystem field of its optional header set to 3.
 fs::path ConsoleProgram(const fs::path& path) {
     Bytes image = ReadBytes(LAUNCHER_STUB);
@@ -91,12 +85,14 @@ const ErrorCase kCases[] = {
      3, "in/nostub.exe", "no such file"},
     {"InstallerTooLarge",
      [](const fs::path& d, const Payload&) {
-         return Build(LAUNCHER_STUB, MakeSparse(d / "in/huge.exe"), {}, d / "out/setup.exe");
+         return Build(LAUNCHER_STUB, SparseFile(d / "in/huge.exe", kTooLarge), {},
+                      d / "out/setup.exe");
      },
      3, "in/huge.exe", "too large"},
     {"PackTooLarge",
      [](const fs::path& d, const Payload& p) {
-         return Build(LAUNCHER_STUB, p.install, {"--pack", MakeSparse(d / "in/huge.dat").string()},
+         return Build(LAUNCHER_STUB, p.install,
+                      {"--pack", SparseFile(d / "in/huge.dat", kTooLarge).string()},
                       d / "out/setup.exe");
      },
      3, "in/huge.dat", "too large"},
@@ -105,20 +101,20 @@ const ErrorCase kCases[] = {
     {"ImageBeyondTheLauncher",
      [](const fs::path& d, const Payload& p) {
          return Build(LAUNCHER_STUB, p.install,
-                      {"--pack", MakeSparse(d / "in/big.dat", std::uintmax_t(1921) << 20).string()},
+                      {"--pack", SparseFile(d / "in/big.dat", std::uintmax_t(1921) << 20).string()},
                       d / "out/setup.exe");
      },
      3, "out/setup.exe", "payload too large for the launcher"},
     {"BlockBeyondTheLauncher",
      [](const fs::path& d, const Payload&) {
-         return Build(LAUNCHER_STUB, MakeSparse(d / "in/big.exe", std::uintmax_t(1793) << 20), {},
+         return Build(LAUNCHER_STUB, SparseFile(d / "in/big.exe", std::uintmax_t(1793) << 20), {},
                       d / "out/setup.exe");
      },
      3, "out/setup.exe", "payload too large for the launcher"},
     {"ImageAndBlockBeyondTheLauncher",
      [](const fs::path& d, const Payload&) {
-         std::string pack = MakeSparse(d / "in/big.dat", std::uintmax_t(1536) << 20).string();
-         return Build(LAUNCHER_STUB, MakeSparse(d / "in/big.exe", std::uintmax_t(1537) << 20),
+         std::string pack = SparseFile(d / "in/big.dat", std::uintmax_t(1536) << 20).string();
+         return Build(LAUNCHER_STUB, SparseFile(d / "in/big.exe", std::uintmax_t(1537) << 20),
                       {"--pack", pack}, d / "out/setup.exe");
      },
      3, "out/setup.exe", "payload too large for the launcher"},

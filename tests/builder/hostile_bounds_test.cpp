@@ -83,11 +83,8 @@ std::vector<std::string> Resolved(const Row& row, const fs::path& dir, const fs:
 // The crafted input of the row, written to dir; a manifest sparse file of 1 GiB costs no disk.
 fs::path WriteInput(const fs::path& dir, const std::string& name) {
     const fs::path path = dir / name;
-    if (name == "huge.manifest") {
-        WriteBytes(path, Bytes{});
-        fs::resize_file(path, 1024 * kMegabyte);
-        return path;
-    }
+    if (name == "huge.manifest")
+        return SparseFile(path, 1024 * kMegabyte);
     for (const pe_test::HostileInput& input : pe_test::HostileInputs()) {
         if (input.file == name) {
             WriteBytes(path, input.make());

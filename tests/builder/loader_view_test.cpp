@@ -48,10 +48,7 @@ TEST(LoaderView, ExtractWritesTheContentThatTheLoaderMaps) {
     fs::path dir = FreshTestDirectory();
     WriteBytes(dir / "hidden", Bytes{'h', 'i', 'd', 'd', 'e', 'n'});
     fs::path built = dir / "built.exe";
-    ASSERT_EQ(RunTool({"build", "--stub", LAUNCHER_STUB, "--install", (dir / "hidden").string(),
-                       "--store", "--pack", (dir / "hidden").string(), "-o", built.string()})
-                  .exitCode,
-              0);
+    ASSERT_EQ(RunTool(StoredSinglePackBuild(dir / "hidden", dir / "hidden", built)).exitCode, 0);
     const std::vector<pe::Resource> seen{
         {pe::NamedId("MYRES"), pe::NamedId("INSTALL"), pe::kLanguageNeutral, 0, StoredBlock("abc")},
         {pe::NamedId("MYRES"), pe::NamedId("PACK1"), pe::kLanguageNeutral, 0,
@@ -73,25 +70,15 @@ TEST(LoaderView, BuildRefusesMorePacksThanTheDirectoryCounts) {
     for (const int packs : {65534, 65535}) {
         SCOPED_TRACE(packs);
         // Relative names keep the command line within the system's limit.
-        std::vector<std::string> command{"sh",
-                                         "-c",
-                                         "cd \"$0\" && exec \"$@\"",
-                                         dir.string(),
-                                         SETUP_PACK_TOOL,
-                                         "build",
-                                         "--stub",
-                                         LAUNCHER_STUB,
-                                         "--store",
-                                         "--install",
-                                         "i",
-                                         "-o",
+        std::vector<std::string> command{SETUP_PACK_TOOL, "build",     "--stub", LAUNCHER_STUB,
+                                         "--store",       "--install", "i",      "-o",
                                          "setup.exe"};
         for (int i = 0; i < packs; ++i) {
             command.push_back("--pack");
             command.push_back("p");
         }
         fs::remove(dir / "setup.exe");
-        CommandResult build = RunCommand(command);
+        CommandResult build = RunIn(dir, command);
         if (packs == 65534) {
             ASSERT_EQ(build.exitCode, 0) << build.err;
             CommandResult verify = RunTool({"verify", (dir / "setup.exe").string()});

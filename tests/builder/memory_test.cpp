@@ -58,13 +58,11 @@ TEST(BoundedMemory, BuildHoldsAboutOneCopyOfALargePack) {
     constexpr std::uint64_t kPack = 160 * kMegabyte;
     fs::path pack = dir / "pack.bin";
     WriteBytes(dir / "install", Bytes(1000, 'i'));
-    fs::resize_file((WriteBytes(pack, Bytes{}), pack), kPack);
+    SparseFile(pack, kPack);
     fs::path setup = dir / "setup.exe";
 
-    CommandResult build =
-        RunLimited(kBaseline + kPack + kPack / 4,
-                   {"build", "--stub", LAUNCHER_STUB, "--store", "--install",
-                    (dir / "install").string(), "--pack", pack.string(), "-o", setup.string()});
+    CommandResult build = RunLimited(kBaseline + kPack + kPack / 4,
+                                     StoredSinglePackBuild(dir / "install", pack, setup));
     ASSERT_EQ(build.exitCode, 0) << build.err;
     EXPECT_GT(fs::file_size(setup), kPack);
     CommandResult verify = RunLimited(kBaseline + kPack + kPack / 4, {"verify", setup.string()});

@@ -20,8 +20,7 @@ namespace {
 
 std::vector<std::string> BuildCommand(const fs::path& install, const fs::path& pack,
                                       const fs::path& output) {
-    return {SETUP_PACK_TOOL,  "build",  "--stub",      LAUNCHER_STUB, "--store",      "--install",
-            install.string(), "--pack", pack.string(), "-o",          output.string()};
+    return StoredSinglePackBuild(install, pack, output, {SETUP_PACK_TOOL});
 }
 
 struct StopCase {

@@ -37,6 +37,12 @@ void WriteBytes(const fs::path& path, const Bytes& bytes) {
         throw std::runtime_error("cannot write " + path.string());
 }
 
+fs::path SparseFile(const fs::path& path, std::uintmax_t size) {
+    WriteBytes(path, {});
+    fs::resize_file(path, size);
+    return path;
+}
+
 Bytes CompressibleText(std::size_t size, unsigned seed) {
     static const char* const kWords[] = {"setup ", "file ",   "install ",  "payload ",
                                          "block ", "stream ", "launcher ", "\n"};
@@ -48,14 +54,6 @@ Bytes CompressibleText(std::size_t size, unsigned seed) {
     }
     text.resize(size);
     return text;
-}
-
-Bytes Noise(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    Bytes bytes(size);
-    for (std::uint8_t& b : bytes)
-        b = std::uint8_t(random());
-    return bytes;
 }
 
 std::uint32_t ReferenceCrc32(const Bytes& bytes) {
@@ -106,6 +104,15 @@ std::vector<std::string> BuildArguments(const Payload& payload, const fs::path& 
     if (store)
         arguments.push_back("--store");
     return arguments;
+}
+
+std::vector<std::string> StoredSinglePackBuild(const fs::path& install, const fs::path& pack,
+                                               const fs::path& output,
+                                               std::vector<std::string> program) {
+    program.insert(program.end(),
+                   {"build", "--stub", LAUNCHER_STUB, "--store", "--install", install.string(),
+                    "--pack", pack.string(), "-o", output.string()});
+    return program;
 }
 
 std::map<std::string, fs::path> ExpectedFiles(const Payload& payload) {

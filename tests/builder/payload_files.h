@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/noise.h"
+
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -14,11 +16,11 @@ fs::path FreshTestDirectory();
 
 Bytes ReadBytes(const fs::path& path);
 void WriteBytes(const fs::path& path, const Bytes& bytes);
+// An empty file grown to size: sparse, so it costs no disk. Returns path.
+fs::path SparseFile(const fs::path& path, std::uintmax_t size);
 
 // Text of the given size that compresses well; different seeds give different text.
 Bytes CompressibleText(std::size_t size, unsigned seed);
-// Bytes that do not compress, so that the encoder stores them.
-Bytes Noise(std::size_t size, unsigned seed);
 
 // CRC-32 from zlib, independent of the launcher's own.
 std::uint32_t ReferenceCrc32(const Bytes& bytes);
@@ -39,6 +41,12 @@ Payload WritePayload(const fs::path& directory, int packCount, const fs::path& i
 // The setup-pack arguments that build payload into output from stub.
 std::vector<std::string> BuildArguments(const Payload& payload, const fs::path& output, bool store,
                                         const fs::path& stub = LAUNCHER_STUB);
+
+// The command that builds install and one pack, stored, into output from the launcher: program
+// (what runs setup-pack, when a whole command is wanted) followed by setup-pack's arguments.
+std::vector<std::string> StoredSinglePackBuild(const fs::path& install, const fs::path& pack,
+                                               const fs::path& output,
+                                               std::vector<std::string> program = {});
 
 // The files the launcher writes from payload, by name, with the input each must equal.
 std::map<std::string, fs::path> ExpectedFiles(const Payload& payload);

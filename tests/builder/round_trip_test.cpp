@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/builder/payload_cases.h"
 #include "tests/builder/payload_files.h"
 #include "tests/builder/tool_run.h"
 
@@ -14,17 +15,7 @@ const std::vector<std::string> kSeventeenPackNames = {
     "PACK1", "PACK2", "PACK3", "PACK4", "PACK5", "PACK6", "PACK7",  "PACK8", "PACK9",
     "PACKA", "PACKB", "PACKC", "PACKD", "PACKE", "PACKF", "PACK10", "PACK11"};
 
-struct RoundTripCase {
-    const char* label;
-    bool store;
-    int packs;
-};
-
-void PrintTo(const RoundTripCase& c, std::ostream* out) {
-    *out << c.label;
-}
-
-class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+class RoundTrip : public ::testing::TestWithParam<PayloadCase> {};
 
 std::string ExpectedKind(const std::string& name, bool store) {
     if (name.starts_with("PACK"))
@@ -61,7 +52,7 @@ void ExpectListing(const nlohmann::json& listing, const Payload& payload, bool s
 }
 
 TEST_P(RoundTrip, GivesBackEveryInputUnderTheLaunchersNames) {
-    const RoundTripCase& c = GetParam();
+    const PayloadCase& c = GetParam();
     fs::path dir = FreshTestDirectory();
     Payload payload = WritePayload(dir / "in", c.packs);
     fs::path setup = dir / "setup.exe";
@@ -86,14 +77,7 @@ TEST_P(RoundTrip, GivesBackEveryInputUnderTheLaunchersNames) {
     EXPECT_EQ(FileNames(dir / "out"), expectedNames);
 }
 
-INSTANTIATE_TEST_SUITE_P(Payloads, RoundTrip,
-                         ::testing::Values(RoundTripCase{"CompressedNoPacks", false, 0},
-                                           RoundTripCase{"CompressedOnePack", false, 1},
-                                           RoundTripCase{"CompressedSeventeenPacks", false, 17},
-                                           RoundTripCase{"StoredNoPacks", true, 0},
-                                           RoundTripCase{"StoredOnePack", true, 1},
-                                           RoundTripCase{"StoredSeventeenPacks", true, 17}),
-                         [](const auto& paramInfo) { return std::string(paramInfo.param.label); });
+INSTANTIATE_TEST_SUITE_P(Payloads, RoundTrip, PayloadCases(), PayloadCaseName);
 
 TEST(Reproducibility, TheSameInputsGiveIdenticalBytes) {
     fs::path dir = FreshTestDirectory();

@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/builder/payload_files.h"
+
 extern char** environ;
 
 namespace {
@@ -196,14 +198,17 @@ StoppedBuild StopWhileWriting(const std::vector<std::string>& command,
 }
 
 std::filesystem::path LargeSparseFile(const std::filesystem::path& path) {
-    std::ofstream{path};
-    std::filesystem::resize_file(path, std::uintmax_t(64) << 20);
-    return path;
+    return SparseFile(path, std::uintmax_t(64) << 20);
 }
 
 CommandResult RunCommand(const std::vector<std::string>& command,
                          const std::vector<std::string>& extraEnvironment) {
     return WaitForCommand(Start(command, extraEnvironment));
+}
+
+CommandResult RunIn(const std::filesystem::path& directory, std::vector<std::string> command) {
+    command.insert(command.begin(), {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", directory});
+    return RunCommand(command);
 }
 
 CommandResult RunCommandOnTerminal(const std::vector<std::string>& command) {

@@ -19,6 +19,9 @@ struct CommandResult {
 CommandResult RunCommand(const std::vector<std::string>& command,
                          const std::vector<std::string>& extraEnvironment = {});
 
+// Runs command in directory, as a user in a shell there would.
+CommandResult RunIn(const std::filesystem::path& directory, std::vector<std::string> command);
+
 // A program started by StartCommand and not yet waited for.
 struct StartedCommand {
     pid_t pid = -1;

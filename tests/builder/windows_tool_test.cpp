@@ -76,12 +76,6 @@ std::string LinuxForm(std::string text) {
     return result;
 }
 
-// Runs command in directory, as a user in a shell there would.
-CommandResult RunIn(const fs::path& directory, std::vector<std::string> command) {
-    command.insert(command.begin(), {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", directory});
-    return RunCommand(command);
-}
-
 // Every file below directory, by relative path, with its bytes.
 std::map<std::string, Bytes> Tree(const fs::path& directory) {
     std::map<std::string, Bytes> files;

@@ -3,31 +3,15 @@
 // setup-pack extract writes; a signed setup verifies, still runs, and still reads.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "tests/builder/payload_cases.h"
 #include "tests/builder/payload_files.h"
 #include "tests/builder/tool_run.h"
+#include "tests/support/installer_report.h"
 
 namespace {
 
 // File name -> size and CRC-32.
 using FileSums = std::map<std::string, std::pair<std::uint64_t, std::uint32_t>>;
-
-// The installer's "file NAME SIZE CRC" lines.
-FileSums ReadReport(const fs::path& report) {
-    FileSums files;
-    std::ifstream in(report);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string kind, name, crc;
-        std::uint64_t size = 0;
-        if (fields >> kind >> name >> size >> crc && kind == "file")
-            files[name] = {size, std::uint32_t(std::stoul(crc, nullptr, 16))};
-    }
-    return files;
-}
 
 FileSums SumsOf(const std::map<std::string, fs::path>& files) {
     FileSums sums;
@@ -53,23 +37,13 @@ FileSums RunUnderWine(const fs::path& setup, const fs::path& dir) {
         RunCommand({WINE_RUN, setup.string()}, {"SETUP_TEST_REPORT=" + WinePath(report)});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(fs::exists(report)) << "the installer did not run";
-    return ReadReport(report);
+    return ReadInstallerReport(report.string()).files;
 }
 
-struct WineCase {
-    const char* label;
-    bool store;
-    int packs;
-};
-
-void PrintTo(const WineCase& c, std::ostream* out) {
-    *out << c.label;
-}
-
-class UnderWine : public ::testing::TestWithParam<WineCase> {};
+class UnderWine : public ::testing::TestWithParam<PayloadCase> {};
 
 TEST_P(UnderWine, TheInstallerSeesEveryPayloadFileAsExtractWritesIt) {
-    const WineCase& c = GetParam();
+    const PayloadCase& c = GetParam();
     fs::path dir = FreshTestDirectory();
     Payload payload = WritePayload(dir / "in", c.packs, TEST_INSTALLER);
     fs::path setup = dir / "setup.exe";
@@ -84,14 +58,7 @@ TEST_P(UnderWine, TheInstallerSeesEveryPayloadFileAsExtractWritesIt) {
     EXPECT_EQ(SumsOfDirectory(dir / "out"), seen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Payloads, UnderWine,
-                         ::testing::Values(WineCase{"CompressedNoPacks", false, 0},
-                                           WineCase{"CompressedOnePack", false, 1},
-                                           WineCase{"CompressedSeventeenPacks", false, 17},
-                                           WineCase{"StoredNoPacks", true, 0},
-                                           WineCase{"StoredOnePack", true, 1},
-                                           WineCase{"StoredSeventeenPacks", true, 17}),
-                         [](const auto& paramInfo) { return std::string(paramInfo.param.label); });
+INSTANTIATE_TEST_SUITE_P(Payloads, UnderWine, PayloadCases(), PayloadCaseName);
 
 // Signing appends a certificate table after the sections; the launcher and the reader must not
 // mind it.

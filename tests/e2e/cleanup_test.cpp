@@ -12,14 +12,6 @@
 
 namespace {
 
-std::string Scratch() {
-    return TestDirectoryFromEnvironment("SETUP_TEST_SCRATCH");
-}
-
-std::string Image(const std::string& name) {
-    return TestDirectoryFromEnvironment("SETUP_TEST_IMAGES") + name + ".exe";
-}
-
 // The clean-up's pause, and the least of it that the tick counter can show.
 constexpr long PAUSE_MS = 1000;
 constexpr long AT_LEAST_A_PAUSE_MS = 900;
@@ -154,11 +146,7 @@ TreeSnapshot OutsideWorkDirectory(const std::string& root, const std::string& wo
 }
 
 TEST(Cleanup, ChangesNothingOutsideTheWorkDirectoryEvenThroughALink) {
-    std::string temp = FreshDirectory(Scratch(), "outside-temp");
-    WriteWholeFile(temp + "keep.txt", "belongs to someone else");
-    WriteWholeFile(temp + "~ST0001.tmp", "another setup's name");
-    CreateDirectoryA((temp + "other").c_str(), nullptr);
-    WriteWholeFile(temp + "other\\Install.exe", "another installer");
+    std::string temp = TempWithForeignEntries(Scratch(), "outside-temp");
     std::string decoy = FreshDirectory(Scratch(), "outside-decoy");
     WriteWholeFile(decoy + "precious.txt", "must survive");
     CreateDirectoryA((decoy + "nested").c_str(), nullptr);

@@ -16,10 +16,6 @@ namespace {
 // Anything larger is not the small file system the fixture mounts.
 constexpr ULONGLONG SMALL_DISK_LIMIT = 64ull << 20;
 
-std::string Payload(const std::string& name) {
-    return TestDirectoryFromEnvironment("SETUP_TEST_PAYLOAD") + name;
-}
-
 void ExpectReported(const InstallerReport& report, const std::string& file, uint64_t size,
                     uint32_t crc32) {
     auto seen = report.files.find(file);
@@ -42,11 +38,8 @@ TEST(FullDisk, LeavesAnEmptyFileForThePackThatDidNotFitAndStillRunsAndRemoves) {
     ASSERT_GT(installer.size + big.size, free.QuadPart) << "the big pack would fit";
     ASSERT_LT(installer.size + small.size, free.QuadPart) << "not even the installer would fit";
 
-    std::string report =
-        FreshDirectory(TestDirectoryFromEnvironment("SETUP_TEST_SCRATCH"), "report") + "report.txt";
-    SetupRun run =
-        RunSetupImage(TestDirectoryFromEnvironment("SETUP_TEST_IMAGES") + "image_full_disk.exe",
-                      disk, {{"SETUP_TEST_REPORT", report}});
+    std::string report = FreshDirectory(Scratch(), "report") + "report.txt";
+    SetupRun run = RunSetupImage(Image("image_full_disk"), disk, {{"SETUP_TEST_REPORT", report}});
     InstallerReport seen = ReadInstallerReport(report);
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.exitCode, 0u);

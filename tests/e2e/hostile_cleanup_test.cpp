@@ -14,14 +14,6 @@
 
 namespace {
 
-std::string Scratch() {
-    return TestDirectoryFromEnvironment("SETUP_TEST_SCRATCH");
-}
-
-std::string Image(const std::string& name) {
-    return TestDirectoryFromEnvironment("SETUP_TEST_IMAGES") + name + ".exe";
-}
-
 // Where the installer's children run from, outside the work directory.
 std::string ChildDirectory() {
     std::string directory = Scratch() + "children";

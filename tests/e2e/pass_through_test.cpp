@@ -21,10 +21,6 @@ constexpr const char* kPassThroughImage = "image_pass_through";
 // The longest command line the system starts a process with, without its terminating zero.
 constexpr size_t kLongestCommandLine = 32766;
 
-std::wstring Image(const std::string& name) {
-    return Wide(TestDirectoryFromEnvironment("SETUP_TEST_IMAGES") + name + ".exe");
-}
-
 struct Outcome {
     SetupRun setup;
     bool installerRan = false;
@@ -46,11 +42,11 @@ std::wstring ReadUtf16File(const std::string& path) {
 // and not made), the installer told to exit with exitCode and to write its command line beside.
 Outcome RunImage(const std::string& image, const std::string& label, const std::wstring& tail,
                  unsigned long exitCode = 0, const std::string& temp = "") {
-    std::string scratch = TestDirectoryFromEnvironment("SETUP_TEST_SCRATCH");
+    std::string scratch = Scratch();
     std::string tempDirectory = temp.empty() ? FreshDirectory(scratch, label + "-temp") : temp;
     std::string commandLine = FreshDirectory(scratch, label + "-report") + "command-line.txt";
     Outcome run;
-    run.setup = RunSetupImage(Image(image), Wide(tempDirectory),
+    run.setup = RunSetupImage(Wide(Image(image)), Wide(tempDirectory),
                               {{"SETUP_TEST_EXIT_CODE", std::to_string(exitCode)},
                                {"SETUP_TEST_COMMAND_LINE", commandLine}},
                               tail);
@@ -159,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Arguments, ::testing::ValuesIn(TailCases()),
 TEST(Arguments, TooLongForTheInstallerEndTheRunWithAnErrorAndCutNothing) {
     // A temporary directory with a long name makes the installer's path longer than the setup's.
     const std::string label = "too-long-" + std::string(90, 'd');
-    const std::wstring image = Image(kPassThroughImage);
+    const std::wstring image = Wide(Image(kPassThroughImage));
     const size_t room = kLongestCommandLine - (image.size() + 3); // quotes and the blank
     const std::wstring tail = L"/x=" + std::wstring(room - 3, L'y');
 
@@ -178,7 +174,7 @@ TEST(Arguments, TooLongForTheInstallerEndTheRunWithAnErrorAndCutNothing) {
 // Runs in which no installer ran
 
 TEST(Failures, NoUsableTemporaryPathEndsWithPathNotFound) {
-    std::string scratch = TestDirectoryFromEnvironment("SETUP_TEST_SCRATCH");
+    std::string scratch = Scratch();
     std::string missing = FreshDirectory(scratch, "no-temp") + "missing\\";
     Outcome run = RunImage(kPassThroughImage, "no-temp", L"/S", 0, missing);
     ASSERT_TRUE(run.setup.started);

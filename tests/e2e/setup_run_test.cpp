@@ -13,14 +13,6 @@
 
 namespace {
 
-std::string Image(const std::string& name) {
-    return TestDirectoryFromEnvironment("SETUP_TEST_IMAGES") + name + ".exe";
-}
-
-std::string Payload(const std::string& name) {
-    return TestDirectoryFromEnvironment("SETUP_TEST_PAYLOAD") + name;
-}
-
 struct Outcome {
     SetupRun run;
     InstallerReport report;
@@ -32,7 +24,7 @@ struct Outcome {
 Outcome RunImage(const std::string& image, const std::string& label,
                  std::map<std::string, std::string> variables = {},
                  const std::string& commandTail = "") {
-    std::string scratch = TestDirectoryFromEnvironment("SETUP_TEST_SCRATCH");
+    std::string scratch = Scratch();
     Outcome outcome;
     outcome.temp = FreshDirectory(scratch, label + "-temp");
     std::string report = FreshDirectory(scratch, label + "-report") + "report.txt";
@@ -177,7 +169,7 @@ TEST(SetupRun, IgnoresItsCommandLine) {
 }
 
 TEST(SetupRun, WithoutATemporaryDirectoryWritesAndStartsNothingAndExitsAtOnce) {
-    std::string scratch = TestDirectoryFromEnvironment("SETUP_TEST_SCRATCH");
+    std::string scratch = Scratch();
     std::string missing = scratch + "no-temp-here\\";
     RemoveTree(missing);
     std::string report = FreshDirectory(scratch, "no-temp-report") + "report.txt";

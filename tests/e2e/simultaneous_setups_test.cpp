@@ -17,18 +17,13 @@ namespace {
 
 constexpr int SETUPS = 8;
 
-std::string Scratch() {
-    return TestDirectoryFromEnvironment("SETUP_TEST_SCRATCH");
-}
-
 using Files = std::map<std::string, std::pair<uint64_t, uint32_t>>; // name -> size, CRC-32
 
 // What the installer must find: each written name with the size and CRC-32 of its source.
 Files Expected(const std::vector<std::pair<std::string, std::string>>& namesAndSources) {
     Files files;
     for (const auto& [name, source] : namesAndSources) {
-        FileChecksum sum =
-            ChecksumFile(TestDirectoryFromEnvironment("SETUP_TEST_PAYLOAD") + source);
+        FileChecksum sum = ChecksumFile(Payload(source));
         EXPECT_TRUE(sum.found) << source;
         files[name] = {sum.size, sum.crc32};
     }
@@ -59,19 +54,14 @@ std::vector<ImageCase> Images() {
 }
 
 TEST(SimultaneousSetups, EachRunsInItsOwnWorkDirectoryAndAllAreRemoved) {
-    std::string temp = FreshDirectory(Scratch(), "shared-temp");
-    WriteWholeFile(temp + "keep.txt", "belongs to someone else");
-    WriteWholeFile(temp + "~ST0001.tmp", "another program's unique name");
-    CreateDirectoryA((temp + "other").c_str(), nullptr);
-    WriteWholeFile(temp + "other\\Install.exe", "another installer");
+    std::string temp = TempWithForeignEntries(Scratch(), "shared-temp");
     TreeSnapshot before = SnapshotTree(temp);
     std::string reports = FreshDirectory(Scratch(), "shared-reports");
     std::vector<ImageCase> images = Images();
 
     StartedSetup setups[SETUPS];
     for (int i = 0; i < SETUPS; i++) {
-        std::string image = TestDirectoryFromEnvironment("SETUP_TEST_IMAGES") +
-                            images[i % images.size()].image + ".exe";
+        std::string image = Image(images[i % images.size()].image);
         std::string report = reports + "report" + std::to_string(i) + ".txt";
         setups[i] = StartSetupImage(Wide(image), Wide(temp), {{"SETUP_TEST_REPORT", report}});
         ASSERT_NE(setups[i].process, nullptr) << image;

@@ -22,14 +22,6 @@ constexpr unsigned long RUN_LIMIT_MS = 30000;
 // a name of up to 13 characters).
 constexpr size_t USABLE_TEMP_LENGTH = 259 - 13 - 12 - 1;
 
-std::string Scratch() {
-    return TestDirectoryFromEnvironment("SETUP_TEST_SCRATCH");
-}
-
-std::wstring Image(const std::string& name) {
-    return Wide(TestDirectoryFromEnvironment("SETUP_TEST_IMAGES") + name + ".exe");
-}
-
 // Makes every missing directory of path (no trailing backslash) through the form that takes any
 // length.
 void MakeWideDirectories(const std::wstring& path) {
@@ -139,8 +131,8 @@ TEST_P(HostileTempPath, RunsUnderItsShortFormOrNotAtAllAndAlwaysEnds) {
         << shortTemp;
     std::string report = FreshReportPath(c.label);
 
-    SetupRun run = RunSetupImage(Image("image_two_packs"), temp, {{"SETUP_TEST_REPORT", report}},
-                                 "", RUN_LIMIT_MS);
+    SetupRun run = RunSetupImage(Wide(Image("image_two_packs")), temp,
+                                 {{"SETUP_TEST_REPORT", report}}, "", RUN_LIMIT_MS);
     InstallerReport seen = ReadInstallerReport(report);
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.exitCode, 0u);

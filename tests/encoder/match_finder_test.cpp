@@ -7,6 +7,7 @@
 #include "builder/encoder/match_finder.h"
 #include "builder/encoder/prefix_chain.h"
 #include "tests/encoder/sample_inputs.h"
+#include "tests/support/noise.h"
 
 namespace encoder_test {
 namespace {
@@ -18,17 +19,11 @@ constexpr uint32_t kNiceLength = 1024;
 // A random chunk, decoys that share only its first four bytes, and the chunk again at the end.
 Bytes ChunkBehindDecoys(uint32_t decoys) {
     std::mt19937 random(11);
-    auto randomBytes = [&random](uint32_t count) {
-        Bytes bytes(count);
-        for (uint8_t& byte : bytes)
-            byte = static_cast<uint8_t>(random());
-        return bytes;
-    };
-    Bytes chunk = randomBytes(kChunkSize);
+    Bytes chunk = Noise(kChunkSize, random);
     Bytes out = chunk;
     for (uint32_t decoy = 0; decoy < decoys; ++decoy) {
         out.insert(out.end(), chunk.begin(), chunk.begin() + 4);
-        Bytes rest = randomBytes(kDecoySize - 4);
+        Bytes rest = Noise(kDecoySize - 4, random);
         rest[0] = static_cast<uint8_t>(chunk[4] ^ 1); // not even five bytes in common
         out.insert(out.end(), rest.begin(), rest.end());
     }

@@ -14,16 +14,10 @@
 
 namespace {
 
-std::string Payload(const char* name) {
-    return TestDirectoryFromEnvironment("SETUP_TEST_PAYLOAD") + name;
-}
-
 class Extraction : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { InitCrc32Table(); }
-    void SetUp() override {
-        dir = FreshDirectory(TestDirectoryFromEnvironment("SETUP_TEST_SCRATCH"), "extract");
-    }
+    void SetUp() override { dir = FreshDirectory(Scratch(), "extract"); }
     void TearDown() override { RemoveTree(dir); }
     std::string dir;
 };

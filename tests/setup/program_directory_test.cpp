@@ -59,8 +59,7 @@ class ProgramDirectory : public ::testing::TestWithParam<DirectoryCase> {};
 
 TEST_P(ProgramDirectory, IsANameOfTheExecutablesOwnDirectory) {
     const DirectoryCase& c = GetParam();
-    std::string scratch =
-        FreshDirectory(TestDirectoryFromEnvironment("SETUP_TEST_SCRATCH"), c.label);
+    std::string scratch = FreshDirectory(Scratch(), c.label);
     std::wstring directory = Wide(scratch) + c.name;
     ASSERT_TRUE(CreateDirectoryW(directory.c_str(), nullptr));
     auto spelled = [&](const std::wstring& path) {

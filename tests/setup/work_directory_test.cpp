@@ -17,10 +17,6 @@
 
 namespace {
 
-std::string Scratch() {
-    return TestDirectoryFromEnvironment("SETUP_TEST_SCRATCH");
-}
-
 // Points the process's temporary path at dir for one test.
 void UseTempDirectory(const std::string& dir) {
     SetEnvironmentVariableA("TMP", dir.c_str());

@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
-#include <fstream>
-#include <sstream>
 
 #include "tests/support/file_checksum.h"
 #include "tests/support/scratch.h"
@@ -21,6 +19,18 @@ std::string TestDirectoryFromEnvironment(const char* variable) {
     if (!directory.empty() && directory.back() != '\\')
         directory += '\\';
     return directory;
+}
+
+std::string Scratch() {
+    return TestDirectoryFromEnvironment("SETUP_TEST_SCRATCH");
+}
+
+std::string Image(const std::string& name) {
+    return TestDirectoryFromEnvironment("SETUP_TEST_IMAGES") + name + ".exe";
+}
+
+std::string Payload(const std::string& name) {
+    return TestDirectoryFromEnvironment("SETUP_TEST_PAYLOAD") + name;
 }
 
 // Creates path and every missing directory above it.
@@ -35,6 +45,15 @@ std::string FreshDirectory(const std::string& scratchRoot, const std::string& na
     RemoveTree(path);
     MakeDirectories(path);
     return path + "\\";
+}
+
+std::string TempWithForeignEntries(const std::string& scratchRoot, const std::string& name) {
+    std::string temp = FreshDirectory(scratchRoot, name);
+    WriteWholeFile(temp + "keep.txt", "belongs to someone else");
+    WriteWholeFile(temp + "~ST0001.tmp", "another setup's name");
+    CreateDirectoryA((temp + "other").c_str(), nullptr);
+    WriteWholeFile(temp + "other\\Install.exe", "another installer");
+    return temp;
 }
 
 static std::wstring Upper(std::wstring text) {
@@ -159,35 +178,6 @@ SetupRun RunSetupImage(const std::string& image, const std::string& tempDirector
                        const std::map<std::string, std::string>& variables,
                        const std::string& commandTail, unsigned long timeoutMs) {
     return RunSetupImage(Wide(image), Wide(tempDirectory), variables, commandTail, timeoutMs);
-}
-
-InstallerReport ReadInstallerReport(const std::string& path) {
-    InstallerReport report;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        report.found = true;
-        std::istringstream fields(line);
-        std::string kind;
-        fields >> kind;
-        if (kind == "cwd" || kind == "cmdline") {
-            std::string rest = line.size() > kind.size() + 1 ? line.substr(kind.size() + 1) : "";
-            (kind == "cwd" ? report.cwd : report.cmdline) = rest;
-        } else if (kind == "file") {
-            std::string name;
-            uint64_t size;
-            std::string crc;
-            fields >> name >> size >> crc;
-            report.files[name] = {size, (uint32_t)std::stoul(crc, nullptr, 16)};
-        } else if (kind == "ended") {
-            fields >> report.endedAtTick;
-        } else if (kind == "dir") {
-            std::string name;
-            fields >> name;
-            report.dirs.push_back(name);
-        }
-    }
-    return report;
 }
 
 std::vector<std::string> ListDirectory(const std::string& directory) {

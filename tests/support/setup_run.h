@@ -7,20 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/installer_report.h"
+
 struct SetupRun {
     bool started = false;
     unsigned long exitCode = 0;
     unsigned long milliseconds = 0; // from its release to its end
     unsigned long endedAtTick = 0;  // GetTickCount when it had ended
-};
-
-struct InstallerReport {
-    bool found = false;
-    std::string cwd;
-    std::string cmdline;
-    std::map<std::string, std::pair<uint64_t, uint32_t>> files; // name -> size, CRC-32
-    std::vector<std::string> dirs;
-    unsigned long endedAtTick = 0; // GetTickCount as the installer finished
 };
 
 struct TreeEntry {
@@ -36,8 +29,18 @@ using TreeSnapshot = std::map<std::string, TreeEntry>; // relative path -> entry
 // backslash; fails the calling test when it is missing.
 std::string TestDirectoryFromEnvironment(const char* variable);
 
+// The places the test runner names: the test's scratch space, a built setup image by name, and
+// an input of the payload the images were built of.
+std::string Scratch();
+std::string Image(const std::string& name);
+std::string Payload(const std::string& name);
+
 // A fresh, empty directory scratchRoot\name\ (removed first if it exists).
 std::string FreshDirectory(const std::string& scratchRoot, const std::string& name);
+
+// FreshDirectory holding what other programs left in a shared temporary directory: a file, a
+// name of the launcher's own pattern, and a directory with an installer of its own.
+std::string TempWithForeignEntries(const std::string& scratchRoot, const std::string& name);
 
 // A setup started suspended, so that several can be let go at the same moment.
 struct StartedSetup {
@@ -88,8 +91,6 @@ SetupRun RunSetupImage(const std::wstring& image, const std::wstring& tempDirect
                        const std::map<std::string, std::string>& variables,
                        const std::wstring& commandTail,
                        unsigned long timeoutMs = SETUP_RUN_LIMIT_MS);
-
-InstallerReport ReadInstallerReport(const std::string& path);
 
 // Every file and directory below root (not root itself), recursively.
 TreeSnapshot SnapshotTree(const std::string& root);
