@@ -205,7 +205,7 @@ TEST_P(WideRoad, InstallerRunsFromTheLongPathSeesEveryFileAndTheDirectoryGoes) {
     std::string report = FreshReportPath(c.label);
 
     SetupRun run = RunSetupImage(
-        Image(c.image), temp,
+        Wide(Image(c.image)), temp,
         {{"SETUP_TEST_REPORT", report}, {"SETUP_TEST_EXIT_CODE", std::to_string(CHOSEN_EXIT_CODE)}},
         "", RUN_LIMIT_MS);
     InstallerReport seen = ReadInstallerReport(report);
