@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "builder/bytes/byte_fields.h"
 #include "builder/pe/resource_reader.h"
 #include "builder/pe/resource_writer.h"
 #include "pack/format.h"
@@ -21,15 +22,6 @@ const pe::Resource& PayloadResource(const std::vector<pe::Resource>& resources,
             return resource;
     }
     throw std::runtime_error("no resource " + name);
-}
-
-std::uint32_t Le32(const Bytes& bytes, std::size_t at) {
-    return ReadLe32(bytes.data() + at);
-}
-
-void PutLe32(Bytes& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + std::size_t(i)] = std::uint8_t(value >> (8 * i));
 }
 
 // A compressed setup of the standard payload, and where each block lies in its file.
@@ -121,7 +113,8 @@ TEST_P(FlippedByte, FailsVerifyAndKeepsExtractFromWritingThatBlock) {
     BuiltSetup setup = BuildStandardSetup();
     std::size_t at = setup.BlockOffset(block);
     Bytes damaged = setup.image;
-    damaged[at + FieldOffset(field.field, Le32(damaged, at + BLOCK_PACKED_SIZE_OFFSET))] ^= 0x01;
+    damaged[at + FieldOffset(field.field,
+                             bytes::ReadLe32(damaged, at + BLOCK_PACKED_SIZE_OFFSET))] ^= 0x01;
     fs::path path = setup.WriteVariant(damaged);
 
     CommandResult verify = RunTool({"verify", path.string()});
@@ -153,13 +146,14 @@ TEST(StreamDamage, BehindAMatchingCrcIsFoundByDecoding) {
         SCOPED_TRACE(block);
         std::size_t at = setup.BlockOffset(block);
         Bytes damaged = setup.image;
-        std::uint32_t packedSize = Le32(damaged, at + BLOCK_PACKED_SIZE_OFFSET);
-        ASSERT_NE(packedSize, Le32(damaged, at + BLOCK_UNPACKED_SIZE_OFFSET)) << "not compressed";
+        std::uint32_t packedSize = bytes::ReadLe32(damaged, at + BLOCK_PACKED_SIZE_OFFSET);
+        ASSERT_NE(packedSize, bytes::ReadLe32(damaged, at + BLOCK_UNPACKED_SIZE_OFFSET))
+            << "not compressed";
         std::size_t bitstream = BLOCK_HEADER_SIZE + STREAM_HEADER_SIZE;
         damaged[at + bitstream + (packedSize - STREAM_HEADER_SIZE) / 2] ^= 0x10;
         Bytes packed(damaged.begin() + long(at + BLOCK_HEADER_SIZE),
                      damaged.begin() + long(at + BLOCK_HEADER_SIZE + packedSize));
-        PutLe32(damaged, at + BLOCK_CRC_OFFSET, ReferenceCrc32(packed));
+        bytes::WriteLe32(damaged, at + BLOCK_CRC_OFFSET, ReferenceCrc32(packed));
 
         CommandResult verify = RunTool({"verify", setup.WriteVariant(damaged).string()});
         EXPECT_EQ(verify.exitCode, 1);
