@@ -117,7 +117,8 @@ std::string Printable(std::string_view utf8) {
     for (std::size_t at = 0; at < utf8.size();) {
         const std::size_t start = at;
         const std::optional<char32_t> value = DecodeUtf8(utf8, at);
-        char escape[8];
+        // Room for any unsigned value in hex: GCC cannot see that the controls escaped are small.
+        char escape[12];
         if (!value) {
             at = start + 1;
             std::snprintf(escape, sizeof escape, "\\x%02X",

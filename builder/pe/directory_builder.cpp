@@ -1,7 +1,6 @@
 #include "builder/pe/directory_builder.h"
 
 #include "builder/bytes/byte_fields.h"
-#include "builder/pe/bytes.h"
 #include "builder/pe/pe_format.h"
 
 #include <algorithm>

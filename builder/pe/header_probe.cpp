@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "builder/bytes/byte_fields.h"
-#include "builder/pe/bytes.h"
 #include "builder/pe/headers.h"
 #include "builder/pe/pe_format.h"
 

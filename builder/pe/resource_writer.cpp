@@ -1,7 +1,6 @@
 #include "builder/pe/resource_writer.h"
 
 #include "builder/bytes/byte_fields.h"
-#include "builder/pe/bytes.h"
 #include "builder/pe/checksum.h"
 #include "builder/pe/directory_builder.h"
 #include "builder/pe/headers.h"

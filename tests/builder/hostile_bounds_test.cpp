@@ -127,6 +127,6 @@ TEST_P(HostileInputs, StayWithinTheMemoryBoundAndALinearTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostileInputs, ::testing::ValuesIn(kRows),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 } // namespace
