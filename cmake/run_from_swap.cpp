@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "builder/pe/bytes.h"
+#include "builder/bytes/byte_fields.h"
 #include "builder/pe/headers.h"
 #include "builder/pe/image.h"
 #include "builder/pe/pe_format.h"
@@ -41,11 +41,11 @@ void WriteImage(const std::string& path, const std::vector<std::uint8_t>& image)
 void MarkRunFromSwap(std::vector<std::uint8_t>& image) {
     const pe::detail::Headers headers = pe::detail::ParseHeaders(image);
     const std::uint32_t characteristicsAt = headers.coffOffset + pe::format::kCoffCharacteristics;
-    pe::detail::Write16(
+    bytes::WriteLe16(
         image, characteristicsAt,
         std::uint16_t(headers.characteristics | kRemovableRunFromSwap | kNetRunFromSwap));
-    pe::detail::Write32(image, headers.optionalOffset + pe::format::kOptCheckSum,
-                        pe::ComputeChecksum(image));
+    bytes::WriteLe32(image, headers.optionalOffset + pe::format::kOptCheckSum,
+                     pe::ComputeChecksum(image));
 }
 
 } // namespace

@@ -86,9 +86,10 @@ void FillDepth(IconImage& image, std::uint16_t bitsPerPixel) {
 void CheckPng(std::size_t index, IconImage& image) {
     const std::span<const std::uint8_t> data = image.data;
     const std::uint64_t ihdrEnd = kPngSignature.size() + kPngChunkOverhead + kPngIhdrSize;
-    if (data.size() < ihdrEnd || Be32(data, 8) != kPngIhdrSize || Be32(data, 12) != kPngTypeIhdr)
+    if (data.size() < ihdrEnd || bytes::ReadBe32(data, 8) != kPngIhdrSize ||
+        bytes::ReadBe32(data, 12) != kPngTypeIhdr)
         Refuse(index, "its PNG data has no image header");
-    CheckSides(index, image, Be32(data, 16), Be32(data, 20), "PNG");
+    CheckSides(index, image, bytes::ReadBe32(data, 16), bytes::ReadBe32(data, 20), "PNG");
     const std::uint8_t depth = data[kPngBitDepth];
     const std::uint8_t colourType = data[kPngColourType];
     if (!IsPngDepth(colourType, depth)) {
@@ -97,11 +98,13 @@ void CheckPng(std::size_t index, IconImage& image) {
                           ", which PNG does not allow");
     }
     FillDepth(image, depth * PngChannels(colourType));
-    for (std::uint64_t at = kPngSignature.size(); FitsWithin(data.size(), at, kPngChunkOverhead);) {
-        const std::uint64_t chunkSize = std::uint64_t{Be32(data, at)} + kPngChunkOverhead;
-        if (!FitsWithin(data.size(), at, chunkSize))
+    for (std::uint64_t at = kPngSignature.size();
+         bytes::FitsWithin(data.size(), at, kPngChunkOverhead);) {
+        const std::uint64_t chunkSize =
+            std::uint64_t{bytes::ReadBe32(data, at)} + kPngChunkOverhead;
+        if (!bytes::FitsWithin(data.size(), at, chunkSize))
             break;
-        if (Be32(data, at + 4) == kPngTypeIend)
+        if (bytes::ReadBe32(data, at + 4) == kPngTypeIend)
             return;
         at += chunkSize;
     }
@@ -127,19 +130,19 @@ std::uint64_t PaletteEntries(std::size_t index, std::uint32_t bitCount, std::uin
 
 void CheckBitmap(std::size_t index, IconImage& image) {
     const std::span<const std::uint8_t> data = image.data;
-    const std::uint32_t headerSize = data.size() >= 4 ? Le32(data, 0) : 0;
+    const std::uint32_t headerSize = data.size() >= 4 ? bytes::ReadLe32(data, 0) : 0;
     if (headerSize < kBitmapInfoSize || headerSize > data.size())
         Refuse(index, "neither a PNG nor a bitmap with a complete header");
-    const auto width = static_cast<std::int32_t>(Le32(data, kBitmapWidth));
-    const auto doubledHeight = static_cast<std::int32_t>(Le32(data, kBitmapHeight));
+    const auto width = static_cast<std::int32_t>(bytes::ReadLe32(data, kBitmapWidth));
+    const auto doubledHeight = static_cast<std::int32_t>(bytes::ReadLe32(data, kBitmapHeight));
     // The height counts the colour rows and the mask rows below them.
     CheckSides(index, image, std::uint64_t(std::int64_t{width}),
                std::uint64_t(std::int64_t{doubledHeight} / 2), "bitmap");
-    const std::uint16_t bitCount = Le16(data, kBitmapBitCount);
-    const std::uint32_t compression = Le32(data, kBitmapCompression);
+    const std::uint16_t bitCount = bytes::ReadLe16(data, kBitmapBitCount);
+    const std::uint32_t compression = bytes::ReadLe32(data, kBitmapCompression);
     const bool knownDepth = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 ||
                             bitCount == 24 || bitCount == 32;
-    if (Le16(data, kBitmapPlanes) != 1)
+    if (bytes::ReadLe16(data, kBitmapPlanes) != 1)
         Refuse(index, "its bitmap does not have the one colour plane of a bitmap");
     if (!knownDepth) {
         Refuse(index, "its bitmap has " + std::to_string(bitCount) +
@@ -152,7 +155,8 @@ void CheckBitmap(std::size_t index, IconImage& image) {
     const std::uint64_t masks = bitfields && headerSize == kBitmapInfoSize ? kBitfieldMasksSize : 0;
     const std::uint64_t needed =
         headerSize + masks +
-        PaletteEntries(index, bitCount, Le32(data, kBitmapColorsUsed)) * kPaletteEntrySize +
+        PaletteEntries(index, bitCount, bytes::ReadLe32(data, kBitmapColorsUsed)) *
+            kPaletteEntrySize +
         (RowBytes(image.width, bitCount) + RowBytes(image.width, 1)) * image.height;
     if (needed > data.size()) {
         Refuse(index, "its " + Dimensions(image.width, image.height) + " bitmap needs " +
@@ -177,7 +181,8 @@ void CheckImagesApart(std::span<const std::uint8_t> file, std::size_t count) {
     std::vector<Extent> extents;
     for (std::size_t i = 0; i < count; ++i) {
         const auto entry = Entry(file, i);
-        extents.push_back({Le32(entry, kEntryImageOffset), Le32(entry, kEntryBytesInRes), i});
+        extents.push_back({bytes::ReadLe32(entry, kEntryImageOffset),
+                           bytes::ReadLe32(entry, kEntryBytesInRes), i});
     }
     std::sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) {
         return a.offset != b.offset ? a.offset < b.offset : a.index < b.index;
@@ -207,13 +212,13 @@ IconImage ReadEntry(std::span<const std::uint8_t> file, std::size_t index) {
     image.width = Pixels(entry[0]);
     image.height = Pixels(entry[1]);
     image.colorCount = entry[2];
-    image.planes = Le16(entry, kEntryPlanes);
-    image.bitCount = Le16(entry, kEntryBitCount);
-    const std::uint32_t size = Le32(entry, kEntryBytesInRes);
-    const std::uint32_t offset = Le32(entry, kEntryImageOffset);
+    image.planes = bytes::ReadLe16(entry, kEntryPlanes);
+    image.bitCount = bytes::ReadLe16(entry, kEntryBitCount);
+    const std::uint32_t size = bytes::ReadLe32(entry, kEntryBytesInRes);
+    const std::uint32_t offset = bytes::ReadLe32(entry, kEntryImageOffset);
     if (size == 0)
         Refuse(index, "its directory entry gives it no bytes");
-    if (!FitsWithin(file.size(), offset, size)) {
+    if (!bytes::FitsWithin(file.size(), offset, size)) {
         Refuse(index, "its " + std::to_string(size) + " bytes at offset " + std::to_string(offset) +
                           " lie outside the file (" + std::to_string(file.size()) + " bytes)");
     }
@@ -234,16 +239,16 @@ IconImage ReadEntry(std::span<const std::uint8_t> file, std::size_t index) {
 std::vector<IconImage> ParseIconFile(std::span<const std::uint8_t> file) {
     if (file.size() < kHeaderSize)
         throw std::invalid_argument("too short for an icon file header");
-    const std::uint16_t type = Le16(file, kHeaderType);
-    if (Le16(file, 0) != 0 || type != kTypeIcon) {
-        throw std::invalid_argument(type == kTypeCursor && Le16(file, 0) == 0
+    const std::uint16_t type = bytes::ReadLe16(file, kHeaderType);
+    if (bytes::ReadLe16(file, 0) != 0 || type != kTypeIcon) {
+        throw std::invalid_argument(type == kTypeCursor && bytes::ReadLe16(file, 0) == 0
                                         ? "a cursor file, not an icon file"
                                         : "not an icon file (its header is not that of one)");
     }
-    const std::uint16_t count = Le16(file, kHeaderCount);
+    const std::uint16_t count = bytes::ReadLe16(file, kHeaderCount);
     if (count == 0)
         throw std::invalid_argument("the icon file holds no images");
-    if (!FitsWithin(file.size(), kHeaderSize, std::uint64_t{count} * kEntrySize)) {
+    if (!bytes::FitsWithin(file.size(), kHeaderSize, std::uint64_t{count} * kEntrySize)) {
         throw std::invalid_argument("its directory of " + std::to_string(count) +
                                     " images runs past the end of the file");
     }

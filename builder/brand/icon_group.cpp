@@ -19,34 +19,36 @@ constexpr std::uint32_t kEntryId = 12;
 
 Bytes MakeIconGroup(std::span<const IconImage> images, std::uint16_t firstId) {
     Bytes out;
-    AppendLe16(out, 0);
-    AppendLe16(out, kTypeIcon);
-    AppendLe16(out, static_cast<std::uint16_t>(images.size()));
+    bytes::AppendLe16(out, 0);
+    bytes::AppendLe16(out, kTypeIcon);
+    bytes::AppendLe16(out, static_cast<std::uint16_t>(images.size()));
     std::uint16_t id = firstId;
     for (const IconImage& image : images) {
         out.push_back(StoredSide(image.width));
         out.push_back(StoredSide(image.height));
         out.push_back(image.colorCount);
         out.push_back(0);
-        AppendLe16(out, image.planes);
-        AppendLe16(out, image.bitCount);
-        AppendLe32(out, static_cast<std::uint32_t>(image.data.size()));
-        AppendLe16(out, id++);
+        bytes::AppendLe16(out, image.planes);
+        bytes::AppendLe16(out, image.bitCount);
+        bytes::AppendLe32(out, static_cast<std::uint32_t>(image.data.size()));
+        bytes::AppendLe16(out, id++);
     }
     return out;
 }
 
 std::vector<IconGroupEntry> ReadIconGroup(std::span<const std::uint8_t> data) {
-    if (data.size() < kHeaderSize || Le16(data, 0) != 0 || Le16(data, kHeaderType) != kTypeIcon)
+    if (data.size() < kHeaderSize || bytes::ReadLe16(data, 0) != 0 ||
+        bytes::ReadLe16(data, kHeaderType) != kTypeIcon)
         throw std::invalid_argument("not a group-icon directory");
-    const std::uint16_t count = Le16(data, kHeaderCount);
-    if (!FitsWithin(data.size(), kHeaderSize, std::uint64_t{count} * kEntrySize))
+    const std::uint16_t count = bytes::ReadLe16(data, kHeaderCount);
+    if (!bytes::FitsWithin(data.size(), kHeaderSize, std::uint64_t{count} * kEntrySize))
         throw std::invalid_argument("its " + std::to_string(count) + " entries run past its end");
     std::vector<IconGroupEntry> entries;
     for (std::size_t i = 0; i < count; ++i) {
         const auto entry = data.subspan(kHeaderSize + i * kEntrySize, kEntrySize);
-        entries.push_back({Pixels(entry[0]), Pixels(entry[1]), Le16(entry, kEntryBitCount),
-                           Le32(entry, kEntryBytesInRes), Le16(entry, kEntryId)});
+        entries.push_back(
+            {Pixels(entry[0]), Pixels(entry[1]), bytes::ReadLe16(entry, kEntryBitCount),
+             bytes::ReadLe32(entry, kEntryBytesInRes), bytes::ReadLe16(entry, kEntryId)});
     }
     return entries;
 }

@@ -41,14 +41,28 @@ struct Part {
     std::vector<Part> children;
 };
 
+// Each part starts on a multiple of 4 bytes.
+constexpr std::uint64_t kPartAlignment = 4;
+
 std::uint64_t AlignToDword(std::uint64_t offset) {
-    return (offset + 3) & ~std::uint64_t{3};
+    return bytes::AlignUp(offset, kPartAlignment);
+}
+
+void PadToDword(Bytes& out) {
+    out.resize(AlignToDword(out.size()));
+}
+
+// The code units followed by a terminating zero unit.
+void AppendUtf16z(Bytes& out, std::u16string_view text) {
+    for (const char16_t unit : text)
+        bytes::AppendLe16(out, unit);
+    bytes::AppendLe16(out, 0);
 }
 
 std::u16string TextUpToZero(std::span<const std::uint8_t> bytes) {
     std::u16string text;
     for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
-        const char16_t unit = Le16(bytes, at);
+        const char16_t unit = bytes::ReadLe16(bytes, at);
         if (unit == 0)
             break;
         text.push_back(unit);
@@ -60,25 +74,26 @@ std::u16string TextUpToZero(std::span<const std::uint8_t> bytes) {
 Part ReadPart(std::span<const std::uint8_t> bytes, int depth) {
     if (bytes.size() < kPartHeaderSize)
         throw std::invalid_argument("a part is cut short before its header ends");
-    const std::uint16_t length = Le16(bytes, 0);
+    const std::uint16_t length = bytes::ReadLe16(bytes, 0);
     if (length < kPartHeaderSize || length > bytes.size())
         throw std::invalid_argument("a part's length of " + std::to_string(length) +
                                     " bytes does not fit the " + std::to_string(bytes.size()) +
                                     " bytes it stands in");
     const auto own = bytes.first(length);
     Part part;
-    part.type = Le16(own, 4);
+    part.type = bytes::ReadLe16(own, 4);
     std::uint64_t at = kPartHeaderSize;
     for (;; at += 2) {
         if (at + 2 > own.size())
             throw std::invalid_argument("a part's key has no terminating zero");
-        const char16_t unit = Le16(own, at);
+        const char16_t unit = bytes::ReadLe16(own, at);
         if (unit == 0)
             break;
         part.key.push_back(unit);
     }
     at = AlignToDword(at + 2);
-    const std::uint64_t valueSize = std::uint64_t{Le16(own, 2)} * (part.type == kTypeText ? 2 : 1);
+    const std::uint64_t valueSize =
+        std::uint64_t{bytes::ReadLe16(own, 2)} * (part.type == kTypeText ? 2 : 1);
     // Writers disagree on whether text lengths count bytes or code units; what lies within the
     // part is taken, and text ends at its zero.
     const std::uint64_t valueStart = std::min<std::uint64_t>(at, own.size());
@@ -87,13 +102,13 @@ Part ReadPart(std::span<const std::uint8_t> bytes, int depth) {
         return part;
     for (at = AlignToDword(valueStart + part.value.size()); at < own.size();) {
         part.children.push_back(ReadPart(own.subspan(at), depth + 1));
-        at = AlignToDword(at + Le16(own, at));
+        at = AlignToDword(at + bytes::ReadLe16(own, at));
     }
     return part;
 }
 
 FixedFileInfo ReadFixed(std::span<const std::uint8_t> value) {
-    if (value.size() < kFixedInfoSize || Le32(value, 0) != kFixedSignature)
+    if (value.size() < kFixedInfoSize || bytes::ReadLe32(value, 0) != kFixedSignature)
         throw std::invalid_argument("the fixed part with the version numbers is missing");
     FixedFileInfo fixed;
     std::uint32_t* const fields[] = {
@@ -102,7 +117,7 @@ FixedFileInfo ReadFixed(std::span<const std::uint8_t> value) {
         &fixed.fileOs,           &fixed.fileType,      &fixed.fileSubtype,
         &fixed.fileDateMs,       &fixed.fileDateLs};
     for (std::size_t i = 0; i < std::size(fields); ++i)
-        *fields[i] = Le32(value, 8 + 4 * i);
+        *fields[i] = bytes::ReadLe32(value, 8 + 4 * i);
     return fixed;
 }
 
@@ -119,7 +134,7 @@ void ReadBranch(const Part& branch, VersionInfo& info) {
             if (variable.key != kTranslationKey)
                 continue;
             for (std::size_t at = 0; at + 4 <= variable.value.size(); at += 4)
-                info.translations.push_back(Le32(variable.value, at));
+                info.translations.push_back(bytes::ReadLe32(variable.value, at));
         }
     }
 }
@@ -137,12 +152,9 @@ Bytes WritePart(std::u16string_view key, std::uint16_t type, std::uint16_t value
     if (out.size() > UINT16_MAX)
         throw std::invalid_argument("the version block part \"" + Utf8FromUtf16(key) +
                                     "\" is longer than 65535 bytes");
-    out[0] = static_cast<std::uint8_t>(out.size());
-    out[1] = static_cast<std::uint8_t>(out.size() >> 8);
-    out[2] = static_cast<std::uint8_t>(valueLength);
-    out[3] = static_cast<std::uint8_t>(valueLength >> 8);
-    out[4] = static_cast<std::uint8_t>(type);
-    out[5] = 0;
+    bytes::WriteLe16(out, 0, static_cast<std::uint16_t>(out.size()));
+    bytes::WriteLe16(out, 2, valueLength);
+    bytes::WriteLe16(out, 4, type);
     return out;
 }
 
@@ -161,7 +173,7 @@ Bytes WriteFixed(const FixedFileInfo& fixed) {
          {kFixedSignature, kFixedStructureVersion, fixed.fileVersionMs, fixed.fileVersionLs,
           fixed.productVersionMs, fixed.productVersionLs, fixed.fileFlagsMask, fixed.fileFlags,
           fixed.fileOs, fixed.fileType, fixed.fileSubtype, fixed.fileDateMs, fixed.fileDateLs})
-        AppendLe32(out, field);
+        bytes::AppendLe32(out, field);
     return out;
 }
 
@@ -199,7 +211,7 @@ Bytes WriteVersionInfo(const VersionInfo& info) {
     }
     Bytes translations;
     for (const std::uint32_t translation : info.translations)
-        AppendLe32(translations, translation);
+        bytes::AppendLe32(translations, translation);
     std::vector<Bytes> branches;
     if (!tables.empty())
         branches.push_back(WritePart(kStringBranch, kTypeText, 0, {}, tables));

@@ -5,12 +5,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "builder/bytes/byte_fields.h"
 #include "builder/encoder/bit_writer.h"
 #include "builder/encoder/byte_match.h"
 #include "builder/encoder/code_costs.h"
 #include "builder/encoder/code_writer.h"
 #include "builder/encoder/levels.h"
-#include "builder/encoder/little_endian.h"
 #include "builder/encoder/optimal_parser.h"
 #include "builder/encoder/parser.h"
 #include "builder/encoder/prefix_chain.h"
@@ -85,9 +85,9 @@ Encoding Plan(std::span<const uint8_t> input, const LevelSettings& settings,
 
 void AppendHeader(std::vector<uint8_t>& out, std::span<const uint8_t> input) {
     auto size = static_cast<uint32_t>(input.size());
-    AppendLe16(out, STREAM_SIGNATURE);
-    AppendLe32(out, size);
-    AppendLe32(out, StreamChecksum(input.data(), size));
+    bytes::AppendLe16(out, STREAM_SIGNATURE);
+    bytes::AppendLe32(out, size);
+    bytes::AppendLe32(out, StreamChecksum(input.data(), size));
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "builder/encoder/little_endian.h"
+#include "builder/bytes/byte_fields.h"
 #include "pack/crc32.h"
 #include "pack/format.h"
 #include "pack/stream_decoder.h"
@@ -33,10 +33,10 @@ void CheckDecodes(std::span<const uint8_t> stream, std::span<const uint8_t> cont
 std::vector<uint8_t> Block(std::span<const uint8_t> packed, uint32_t unpackedSize) {
     std::vector<uint8_t> block;
     block.reserve(BLOCK_HEADER_SIZE + packed.size());
-    AppendLe32(block, BLOCK_SIGNATURE);
-    AppendLe32(block, static_cast<uint32_t>(packed.size()));
-    AppendLe32(block, unpackedSize);
-    AppendLe32(block, BlockCrc(packed));
+    bytes::AppendLe32(block, BLOCK_SIGNATURE);
+    bytes::AppendLe32(block, static_cast<uint32_t>(packed.size()));
+    bytes::AppendLe32(block, unpackedSize);
+    bytes::AppendLe32(block, BlockCrc(packed));
     block.insert(block.end(), packed.begin(), packed.end());
     return block;
 }

@@ -1,6 +1,6 @@
 #include "builder/pe/directory_builder.h"
 
-#include "builder/pe/bytes.h"
+#include "builder/bytes/byte_fields.h"
 #include "builder/pe/pe_format.h"
 
 #include <algorithm>
@@ -83,7 +83,7 @@ Layout PlanLayout(const std::vector<Node*>& tables, std::span<const Resource> so
         }
     }
     for (const Resource& resource : sorted) {
-        at = AlignUp(at, kResourceDataAlignment);
+        at = bytes::AlignUp(at, kResourceDataAlignment);
         layout.dataAt.push_back(at);
         at += resource.data.size();
     }
@@ -92,9 +92,9 @@ Layout PlanLayout(const std::vector<Node*>& tables, std::span<const Resource> so
 }
 
 void WriteString(std::span<std::uint8_t> out, std::uint64_t at, const std::u16string& name) {
-    Write16(out, at, static_cast<std::uint16_t>(name.size()));
+    bytes::WriteLe16(out, at, static_cast<std::uint16_t>(name.size()));
     for (std::size_t i = 0; i < name.size(); ++i) {
-        Write16(out, at + kResourceStringLengthSize + 2 * i, name[i]);
+        bytes::WriteLe16(out, at + kResourceStringLengthSize + 2 * i, name[i]);
     }
 }
 
@@ -107,22 +107,23 @@ std::size_t NamedCount(const Node& table) {
 // The table's header and entries; the time stamp and version stay 0 for reproducible output.
 void WriteTable(std::span<std::uint8_t> out, const Node& table, const Layout& layout) {
     const std::size_t named = NamedCount(table);
-    Write16(out, table.tableOffset + kResourceTableNamedCount, static_cast<std::uint16_t>(named));
-    Write16(out, table.tableOffset + kResourceTableIdCount,
-            static_cast<std::uint16_t>(table.children.size() - named));
+    bytes::WriteLe16(out, table.tableOffset + kResourceTableNamedCount,
+                     static_cast<std::uint16_t>(named));
+    bytes::WriteLe16(out, table.tableOffset + kResourceTableIdCount,
+                     static_cast<std::uint16_t>(table.children.size() - named));
     std::uint64_t entry = table.tableOffset + kResourceTableSize;
     for (const Node& child : table.children) {
         if (const auto* name = std::get_if<std::u16string>(&child.key)) {
-            Write32(out, entry + kResourceEntryName,
-                    kResourceEntryFlag | static_cast<std::uint32_t>(child.stringOffset));
+            bytes::WriteLe32(out, entry + kResourceEntryName,
+                             kResourceEntryFlag | static_cast<std::uint32_t>(child.stringOffset));
             WriteString(out, child.stringOffset, *name);
         } else {
-            Write32(out, entry + kResourceEntryName, std::get<std::uint16_t>(child.key));
+            bytes::WriteLe32(out, entry + kResourceEntryName, std::get<std::uint16_t>(child.key));
         }
         const std::uint64_t target = child.children.empty()
                                          ? layout.dataEntryAt[child.resource]
                                          : kResourceEntryFlag | child.tableOffset;
-        Write32(out, entry + kResourceEntryTarget, static_cast<std::uint32_t>(target));
+        bytes::WriteLe32(out, entry + kResourceEntryTarget, static_cast<std::uint32_t>(target));
         entry += kResourceEntrySize;
     }
 }
@@ -131,10 +132,11 @@ void WriteData(std::span<std::uint8_t> out, std::span<const Resource> sorted, co
                std::uint32_t sectionRva) {
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         const std::uint64_t entry = layout.dataEntryAt[i];
-        Write32(out, entry + kResourceDataRva,
-                static_cast<std::uint32_t>(sectionRva + layout.dataAt[i]));
-        Write32(out, entry + kResourceDataSize, static_cast<std::uint32_t>(sorted[i].data.size()));
-        Write32(out, entry + kResourceDataCodePage, sorted[i].codePage);
+        bytes::WriteLe32(out, entry + kResourceDataRva,
+                         static_cast<std::uint32_t>(sectionRva + layout.dataAt[i]));
+        bytes::WriteLe32(out, entry + kResourceDataSize,
+                         static_cast<std::uint32_t>(sorted[i].data.size()));
+        bytes::WriteLe32(out, entry + kResourceDataCodePage, sorted[i].codePage);
         sorted[i].data.WriteTo(out.subspan(layout.dataAt[i], sorted[i].data.size()));
     }
 }

@@ -10,4 +10,14 @@ class FormatError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Runs `parse`, whose field reads its own checks have bounded: a read past its structure is a wrong
+// constant in this library, and reaches the caller as the one error the PE code raises.
+template <typename Parse> auto FieldsAsFormatErrors(Parse&& parse) -> decltype(parse()) {
+    try {
+        return parse();
+    } catch (const std::out_of_range& error) {
+        throw FormatError(error.what());
+    }
+}
+
 } // namespace pe

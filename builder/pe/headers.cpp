@@ -1,5 +1,6 @@
 #include "builder/pe/headers.h"
 
+#include "builder/bytes/byte_fields.h"
 #include "builder/pe/bytes.h"
 #include "builder/pe/format_error.h"
 #include "builder/pe/pe_format.h"
@@ -17,10 +18,10 @@ using namespace format;
 constexpr std::uint64_t kMaxImageFileSize = 0xFFFFFFFF;
 std::uint32_t LocatePeHeader(std::span<const std::uint8_t> image) {
     const auto dos = Slice(image, 0, kDosHeaderSize, "DOS header");
-    if (Read16(dos, 0) != kDosSignature) {
+    if (bytes::ReadLe16(dos, 0) != kDosSignature) {
         throw FormatError("no DOS header: the file does not start with \"MZ\"");
     }
-    const std::uint32_t peOffset = Read32(dos, kDosPeOffset);
+    const std::uint32_t peOffset = bytes::ReadLe32(dos, kDosPeOffset);
     // Headers that share bytes with the DOS header cannot be rewritten field by field without
     // changing each other (the writer clears the symbol table pointer, which would then be the
     // pointer to these very headers).
@@ -29,7 +30,7 @@ std::uint32_t LocatePeHeader(std::span<const std::uint8_t> image) {
                           " overlaps the DOS header");
     }
     const auto signature = Slice(image, peOffset, kPeSignatureSize, "PE signature");
-    if (Read32(signature, 0) != kPeSignature) {
+    if (bytes::ReadLe32(signature, 0) != kPeSignature) {
         throw FormatError("no PE signature at file offset " + Hex(peOffset));
     }
     return peOffset + kPeSignatureSize;
@@ -40,19 +41,19 @@ void ParseOptionalHeader(std::span<const std::uint8_t> optional, Headers& header
         throw FormatError("optional header of " + std::to_string(optional.size()) +
                           " bytes is too short for PE32");
     }
-    const std::uint16_t magic = Read16(optional, kOptMagic);
+    const std::uint16_t magic = bytes::ReadLe16(optional, kOptMagic);
     if (magic != kPe32Magic) {
         throw FormatError("optional header magic " + Hex(magic) + " is not PE32 (0x10B)");
     }
-    headers.sizeOfInitializedData = Read32(optional, kOptSizeOfInitializedData);
-    headers.sectionAlignment = Read32(optional, kOptSectionAlignment);
-    headers.fileAlignment = Read32(optional, kOptFileAlignment);
-    headers.sizeOfImage = Read32(optional, kOptSizeOfImage);
-    headers.sizeOfHeaders = Read32(optional, kOptSizeOfHeaders);
-    headers.checksum = Read32(optional, kOptCheckSum);
-    headers.subsystem = Read16(optional, kOptSubsystem);
+    headers.sizeOfInitializedData = bytes::ReadLe32(optional, kOptSizeOfInitializedData);
+    headers.sectionAlignment = bytes::ReadLe32(optional, kOptSectionAlignment);
+    headers.fileAlignment = bytes::ReadLe32(optional, kOptFileAlignment);
+    headers.sizeOfImage = bytes::ReadLe32(optional, kOptSizeOfImage);
+    headers.sizeOfHeaders = bytes::ReadLe32(optional, kOptSizeOfHeaders);
+    headers.checksum = bytes::ReadLe32(optional, kOptCheckSum);
+    headers.subsystem = bytes::ReadLe16(optional, kOptSubsystem);
 
-    const std::uint32_t declared = Read32(optional, kOptNumberOfRvaAndSizes);
+    const std::uint32_t declared = bytes::ReadLe32(optional, kOptNumberOfRvaAndSizes);
     const std::uint32_t count = std::min(declared, kMaxDataDirectories);
     if (kOptDataDirectories + std::uint64_t{count} * kDataDirectorySize > optional.size()) {
         throw FormatError(std::to_string(declared) +
@@ -60,18 +61,20 @@ void ParseOptionalHeader(std::span<const std::uint8_t> optional, Headers& header
     }
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t at = kOptDataDirectories + i * kDataDirectorySize;
-        headers.directories.push_back({Read32(optional, at), Read32(optional, at + 4)});
+        headers.directories.push_back(
+            {bytes::ReadLe32(optional, at), bytes::ReadLe32(optional, at + 4)});
     }
 }
 
 SectionHeader ParseSectionHeader(std::span<const std::uint8_t> entry) {
     SectionHeader section;
     std::copy_n(entry.begin(), kSectionNameSize, section.name.begin());
-    section.virtualSize = Read32(entry, kSectionVirtualSize);
-    section.virtualAddress = Read32(entry, kSectionVirtualAddress);
-    section.sizeOfRawData = Read32(entry, kSectionSizeOfRawData);
-    section.pointerToRawData = Read32(entry, kSectionPointerToRawData) & ~(kLoaderRawAlignment - 1);
-    section.characteristics = Read32(entry, kSectionCharacteristics);
+    section.virtualSize = bytes::ReadLe32(entry, kSectionVirtualSize);
+    section.virtualAddress = bytes::ReadLe32(entry, kSectionVirtualAddress);
+    section.sizeOfRawData = bytes::ReadLe32(entry, kSectionSizeOfRawData);
+    section.pointerToRawData =
+        bytes::ReadLe32(entry, kSectionPointerToRawData) & ~(kLoaderRawAlignment - 1);
+    section.characteristics = bytes::ReadLe32(entry, kSectionCharacteristics);
     return section;
 }
 
@@ -148,9 +151,7 @@ std::optional<std::string> LongNamePrefix(std::span<const std::uint8_t> image,
     return prefix;
 }
 
-} // namespace
-
-Headers ParseHeaders(std::span<const std::uint8_t> image) {
+Headers ReadHeaders(std::span<const std::uint8_t> image) {
     if (image.size() > kMaxImageFileSize) {
         throw FormatError("a file of " + std::to_string(image.size()) +
                           " bytes is too large for a PE32 image");
@@ -158,20 +159,26 @@ Headers ParseHeaders(std::span<const std::uint8_t> image) {
     Headers headers;
     headers.coffOffset = LocatePeHeader(image);
     const auto coff = Slice(image, headers.coffOffset, kCoffHeaderSize, "COFF file header");
-    headers.machine = Read16(coff, kCoffMachine);
-    headers.characteristics = Read16(coff, kCoffCharacteristics);
-    headers.pointerToSymbolTable = Read32(coff, kCoffPointerToSymbolTable);
-    headers.numberOfSymbols = Read32(coff, kCoffNumberOfSymbols);
-    const std::uint16_t optionalSize = Read16(coff, kCoffSizeOfOptionalHeader);
+    headers.machine = bytes::ReadLe16(coff, kCoffMachine);
+    headers.characteristics = bytes::ReadLe16(coff, kCoffCharacteristics);
+    headers.pointerToSymbolTable = bytes::ReadLe32(coff, kCoffPointerToSymbolTable);
+    headers.numberOfSymbols = bytes::ReadLe32(coff, kCoffNumberOfSymbols);
+    const std::uint16_t optionalSize = bytes::ReadLe16(coff, kCoffSizeOfOptionalHeader);
     headers.optionalOffset = headers.coffOffset + kCoffHeaderSize;
     ParseOptionalHeader(Slice(image, headers.optionalOffset, optionalSize, "optional header"),
                         headers);
     headers.sectionTableOffset = headers.optionalOffset + optionalSize;
-    ParseSectionTable(image, Read16(coff, kCoffNumberOfSections), headers);
+    ParseSectionTable(image, bytes::ReadLe16(coff, kCoffNumberOfSections), headers);
     for (SectionHeader& section : headers.sections) {
         section.longNamePrefix = LongNamePrefix(image, headers, section);
     }
     return headers;
+}
+
+} // namespace
+
+Headers ParseHeaders(std::span<const std::uint8_t> image) {
+    return FieldsAsFormatErrors([&] { return ReadHeaders(image); });
 }
 
 DataDirectory Directory(const Headers& headers, std::uint32_t index) {

@@ -1,5 +1,6 @@
 #include "builder/pe/resource_tree.h"
 
+#include "builder/bytes/byte_fields.h"
 #include "builder/pe/bytes.h"
 #include "builder/pe/directory_builder.h"
 #include "builder/pe/format_error.h"
@@ -74,8 +75,8 @@ class TreeReader {
             throw FormatError(where + " is reached twice (a loop or a shared subdirectory)");
         }
         const auto table = Map(offset, kResourceTableSize, [&] { return where; });
-        const std::uint32_t named = Read16(table, kResourceTableNamedCount);
-        const std::uint32_t count = named + Read16(table, kResourceTableIdCount);
+        const std::uint32_t named = bytes::ReadLe16(table, kResourceTableNamedCount);
+        const std::uint32_t count = named + bytes::ReadLe16(table, kResourceTableIdCount);
         const std::uint64_t entriesSize = std::uint64_t{count} * kResourceEntrySize;
         const auto entries = Map(std::uint64_t{offset} + kResourceTableSize, entriesSize, [&] {
             return "the " + std::to_string(count) + " entries of the " + where;
@@ -87,12 +88,14 @@ class TreeReader {
         tree_.entries_[index].childCount = count;
         tree_.entries_.resize(first + count);
         for (std::uint32_t i = 0; i < count; ++i) {
-            ReadKey(first + i, Read32(entries, i * kResourceEntrySize + kResourceEntryName),
+            ReadKey(first + i,
+                    bytes::ReadLe32(entries, i * kResourceEntrySize + kResourceEntryName),
                     i < named, where);
         }
         CheckOrder(tree_.entries_[index], level);
         for (std::uint32_t i = 0; i < count; ++i) {
-            ReadTarget(first + i, Read32(entries, i * kResourceEntrySize + kResourceEntryTarget),
+            ReadTarget(first + i,
+                       bytes::ReadLe32(entries, i * kResourceEntrySize + kResourceEntryTarget),
                        level, where);
         }
     }
@@ -118,7 +121,7 @@ class TreeReader {
 
     std::u16string ReadName(std::uint32_t at) {
         const auto what = [at] { return "resource name string at offset " + Hex(at); };
-        const std::uint16_t length = Read16(Map(at, kResourceStringLengthSize, what), 0);
+        const std::uint16_t length = bytes::ReadLe16(Map(at, kResourceStringLengthSize, what), 0);
         if (length > kMaxNameLength) {
             throw FormatError(what() + " is " + std::to_string(length) +
                               " code units long, more than " + std::to_string(kMaxNameLength));
@@ -127,7 +130,7 @@ class TreeReader {
         Spend(kResourceStringLengthSize + units.size());
         std::u16string name(length, u'\0');
         for (std::uint16_t i = 0; i < length; ++i) {
-            name[i] = static_cast<char16_t>(Read16(units, 2 * i));
+            name[i] = static_cast<char16_t>(bytes::ReadLe16(units, 2 * i));
         }
         return name;
     }
@@ -187,8 +190,8 @@ class TreeReader {
     void ReadData(std::size_t index, std::uint32_t offset) {
         const auto entry = Map(offset, kResourceDataEntrySize,
                                [offset] { return "resource data entry at offset " + Hex(offset); });
-        const std::uint32_t rva = Read32(entry, kResourceDataRva);
-        const std::uint32_t size = Read32(entry, kResourceDataSize);
+        const std::uint32_t rva = bytes::ReadLe32(entry, kResourceDataRva);
+        const std::uint32_t size = bytes::ReadLe32(entry, kResourceDataSize);
         const std::optional<std::size_t> section = SectionHolding(headers_, rva, size);
         if (!section) {
             MapRva(headers_, tree_.image_, rva, size,
@@ -196,7 +199,7 @@ class TreeReader {
         }
         const SectionHeader& holder = headers_.sections[*section];
         ResourceTree::Entry& leaf = tree_.entries_[index];
-        leaf.codePage = Read32(entry, kResourceDataCodePage);
+        leaf.codePage = bytes::ReadLe32(entry, kResourceDataCodePage);
         leaf.dataOffset = holder.pointerToRawData + (rva - holder.virtualAddress);
         leaf.dataSize = size;
     }
@@ -262,7 +265,8 @@ ResourceTree ReadResourceTree(std::span<const std::uint8_t> image) {
         throw FormatError("the resource directory at RVA " + detail::Hex(directory.address) +
                           " is not within the file data of any section");
     }
-    return detail::TreeReader(image, headers, directory.address, *section).Read();
+    return FieldsAsFormatErrors(
+        [&] { return detail::TreeReader(image, headers, directory.address, *section).Read(); });
 }
 
 } // namespace pe

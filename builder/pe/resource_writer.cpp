@@ -1,6 +1,6 @@
 #include "builder/pe/resource_writer.h"
 
-#include "builder/pe/bytes.h"
+#include "builder/bytes/byte_fields.h"
 #include "builder/pe/checksum.h"
 #include "builder/pe/directory_builder.h"
 #include "builder/pe/headers.h"
@@ -17,7 +17,6 @@ namespace pe {
 namespace {
 
 using namespace format;
-using detail::AlignUp;
 using detail::Headers;
 using detail::Placement;
 
@@ -34,11 +33,11 @@ void WriteSectionEntry(std::span<std::uint8_t> out, const Headers& headers,
     const std::uint64_t at = headers.sectionTableOffset + placement.index * kSectionHeaderSize;
     std::fill_n(out.begin() + at, kSectionHeaderSize, 0);
     std::copy(kResourceSectionName.begin(), kResourceSectionName.end(), out.begin() + at);
-    detail::Write32(out, at + kSectionVirtualSize, contentSize);
-    detail::Write32(out, at + kSectionVirtualAddress, placement.virtualAddress);
-    detail::Write32(out, at + kSectionSizeOfRawData, rawSize);
-    detail::Write32(out, at + kSectionPointerToRawData, placement.rawOffset);
-    detail::Write32(out, at + kSectionCharacteristics, kResourceSectionFlags);
+    bytes::WriteLe32(out, at + kSectionVirtualSize, contentSize);
+    bytes::WriteLe32(out, at + kSectionVirtualAddress, placement.virtualAddress);
+    bytes::WriteLe32(out, at + kSectionSizeOfRawData, rawSize);
+    bytes::WriteLe32(out, at + kSectionPointerToRawData, placement.rawOffset);
+    bytes::WriteLe32(out, at + kSectionCharacteristics, kResourceSectionFlags);
     if (placement.retired && headers.sections[*placement.retired].name == kResourceSectionName) {
         const std::uint64_t retired =
             headers.sectionTableOffset + *placement.retired * kSectionHeaderSize;
@@ -53,23 +52,23 @@ void WriteOptionalHeader(std::span<std::uint8_t> out, const Headers& headers,
     const auto directory = [&](std::uint32_t index) {
         return optional + kOptDataDirectories + index * kDataDirectorySize;
     };
-    detail::Write32(out, directory(kDirectoryResource), placement.virtualAddress);
-    detail::Write32(out, directory(kDirectoryResource) + 4, contentSize);
+    bytes::WriteLe32(out, directory(kDirectoryResource), placement.virtualAddress);
+    bytes::WriteLe32(out, directory(kDirectoryResource) + 4, contentSize);
     if (headers.directories.size() > kDirectorySecurity) {
-        detail::Write32(out, directory(kDirectorySecurity), 0);
-        detail::Write32(out, directory(kDirectorySecurity) + 4, 0);
+        bytes::WriteLe32(out, directory(kDirectorySecurity), 0);
+        bytes::WriteLe32(out, directory(kDirectorySecurity) + 4, 0);
     }
-    const std::uint64_t imageSize =
-        AlignUp(std::uint64_t{placement.virtualAddress} + contentSize, headers.sectionAlignment);
+    const std::uint64_t imageSize = bytes::AlignUp(
+        std::uint64_t{placement.virtualAddress} + contentSize, headers.sectionAlignment);
     if (imageSize > UINT32_MAX) {
         throw std::invalid_argument("the resources do not fit the 4 GB address space of an image");
     }
-    detail::Write32(out, optional + kOptSizeOfImage, static_cast<std::uint32_t>(imageSize));
+    bytes::WriteLe32(out, optional + kOptSizeOfImage, static_cast<std::uint32_t>(imageSize));
     const std::uint32_t dropped =
         placement.replacesOld ? headers.sections[placement.index].sizeOfRawData : 0;
     const std::int64_t initialized =
         std::int64_t{headers.sizeOfInitializedData} + rawSize - dropped;
-    detail::Write32(
+    bytes::WriteLe32(
         out, optional + kOptSizeOfInitializedData,
         static_cast<std::uint32_t>(std::clamp<std::int64_t>(initialized, 0, UINT32_MAX)));
 }
@@ -93,14 +92,14 @@ void WriteFileHeader(std::span<std::uint8_t> out, const Headers& headers,
                      const Placement& placement) {
     const std::uint64_t coff = headers.coffOffset;
     if (!placement.replacesOld) {
-        detail::Write16(out, coff + kCoffNumberOfSections,
-                        static_cast<std::uint16_t>(headers.sections.size() + 1));
+        bytes::WriteLe16(out, coff + kCoffNumberOfSections,
+                         static_cast<std::uint16_t>(headers.sections.size() + 1));
     }
     // A symbol table after the sections is cut off with everything else there, and with it the
     // string table that long section names point into.
     if (headers.pointerToSymbolTable >= placement.keptSize) {
-        detail::Write32(out, coff + kCoffPointerToSymbolTable, 0);
-        detail::Write32(out, coff + kCoffNumberOfSymbols, 0);
+        bytes::WriteLe32(out, coff + kCoffPointerToSymbolTable, 0);
+        bytes::WriteLe32(out, coff + kCoffNumberOfSymbols, 0);
         ShortenLongSectionNames(out, headers, placement);
     }
 }
@@ -113,7 +112,7 @@ std::vector<std::uint8_t> WriteResources(std::span<const std::uint8_t> stub,
     const Placement placement = detail::PlaceResourceSection(stub, headers);
     const std::vector<Resource> sorted = detail::NormalizeResources(resources);
     const std::uint64_t directorySize = detail::ResourceDirectorySize(sorted);
-    const std::uint64_t rawSize = AlignUp(directorySize, headers.fileAlignment);
+    const std::uint64_t rawSize = bytes::AlignUp(directorySize, headers.fileAlignment);
     if (placement.rawOffset + rawSize > UINT32_MAX) {
         throw std::invalid_argument("the resources do not fit a 4 GB file");
     }
@@ -130,8 +129,8 @@ std::vector<std::uint8_t> WriteResources(std::span<const std::uint8_t> stub,
     WriteSectionEntry(out, headers, placement, contentSize, static_cast<std::uint32_t>(rawSize));
     WriteOptionalHeader(out, headers, placement, contentSize, static_cast<std::uint32_t>(rawSize));
     WriteFileHeader(out, headers, placement);
-    detail::Write32(out, headers.optionalOffset + kOptCheckSum,
-                    detail::PeChecksum(out, headers.optionalOffset + kOptCheckSum));
+    bytes::WriteLe32(out, headers.optionalOffset + kOptCheckSum,
+                     detail::PeChecksum(out, headers.optionalOffset + kOptCheckSum));
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "builder/pe/section_placement.h"
 
+#include "builder/bytes/byte_fields.h"
 #include "builder/pe/bytes.h"
 #include "builder/pe/format_error.h"
 #include "builder/pe/pe_format.h"
@@ -141,11 +142,13 @@ Placement PlaceResourceSection(std::span<const std::uint8_t> stub, const Headers
                 section.pointerToRawData};
     }
     CheckRoomForSectionHeader(stub, headers);
-    const std::uint64_t address = AlignUp(EndOfAddressSpace(headers), headers.sectionAlignment);
+    const std::uint64_t address =
+        bytes::AlignUp(EndOfAddressSpace(headers), headers.sectionAlignment);
     const std::uint32_t kept = std::max(headers.endOfSections, headers.sizeOfHeaders);
     // On the loader's boundary as well as the file alignment, or the loader would read the new
     // section from before where it was written.
-    const std::uint64_t raw = AlignUp(kept, std::max(headers.fileAlignment, kLoaderRawAlignment));
+    const std::uint64_t raw =
+        bytes::AlignUp(kept, std::max(headers.fileAlignment, kLoaderRawAlignment));
     if (address > UINT32_MAX || raw > UINT32_MAX) {
         throw FormatError("the image leaves no address space for another section");
     }

@@ -4,17 +4,9 @@
 
 #include <string_view>
 
+#include "builder/bytes/byte_fields.h"
+
 namespace {
-
-void Put16(Bytes& out, std::uint32_t value) {
-    out.push_back(std::uint8_t(value));
-    out.push_back(std::uint8_t(value >> 8));
-}
-
-void Put32(Bytes& out, std::uint32_t value) {
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
 
 void PutBe32(Bytes& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -26,13 +18,13 @@ Bytes BitmapImage(const IconLook& look) {
     const std::uint32_t maskRow = (side + 31) / 32 * 4;
     Bytes out;
     for (std::uint32_t field : {40u, side, 2 * side})
-        Put32(out, field);
-    Put16(out, 1);
-    Put16(out, 32);
-    Put32(out, 0);
-    Put32(out, side * side * 4 + maskRow * side);
+        bytes::AppendLe32(out, field);
+    bytes::AppendLe16(out, 1);
+    bytes::AppendLe16(out, 32);
+    bytes::AppendLe32(out, 0);
+    bytes::AppendLe32(out, side * side * 4 + maskRow * side);
     for (int i = 0; i < 4; ++i)
-        Put32(out, 0);
+        bytes::AppendLe32(out, 0);
     for (std::uint32_t i = 0; i < side * side; ++i) {
         for (std::uint8_t channel :
              {look.shade, std::uint8_t(255 - look.shade), look.shade, std::uint8_t(0xFF)})
@@ -85,9 +77,9 @@ Bytes IconImageData(const IconLook& look) {
 
 Bytes MakeIconFile(const std::vector<IconLook>& looks) {
     Bytes out;
-    Put16(out, 0);
-    Put16(out, 1);
-    Put16(out, std::uint16_t(looks.size()));
+    bytes::AppendLe16(out, 0);
+    bytes::AppendLe16(out, 1);
+    bytes::AppendLe16(out, std::uint16_t(looks.size()));
     std::vector<Bytes> images;
     std::uint32_t offset = std::uint32_t(kIconHeaderSize + looks.size() * kIconEntrySize);
     for (const IconLook& look : looks) {
@@ -95,10 +87,10 @@ Bytes MakeIconFile(const std::vector<IconLook>& looks) {
         const std::uint8_t side = look.side == 256 ? 0 : std::uint8_t(look.side);
         for (std::uint8_t b : {side, side, std::uint8_t(0), std::uint8_t(0)})
             out.push_back(b);
-        Put16(out, 1);
-        Put16(out, 32);
-        Put32(out, std::uint32_t(images.back().size()));
-        Put32(out, offset);
+        bytes::AppendLe16(out, 1);
+        bytes::AppendLe16(out, 32);
+        bytes::AppendLe32(out, std::uint32_t(images.back().size()));
+        bytes::AppendLe32(out, offset);
         offset += std::uint32_t(images.back().size());
     }
     for (const Bytes& image : images)

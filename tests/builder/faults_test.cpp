@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "builder/bytes/byte_fields.h"
 #include "builder/pe/resource_reader.h"
 #include "builder/pe/resource_writer.h"
 #include "pack/format.h"
@@ -22,15 +23,6 @@ const pe::Resource& PayloadResource(const std::vector<pe::Resource>& resources,
             return resource;
     }
     throw std::runtime_error("no resource " + name);
-}
-
-std::uint32_t Le32(const Bytes& bytes, std::size_t at) {
-    return ReadLe32(bytes.data() + at);
-}
-
-void PutLe32(Bytes& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + std::size_t(i)] = std::uint8_t(value >> (8 * i));
 }
 
 // A compressed setup of the standard payload, and where each block lies in its file.
@@ -122,7 +114,8 @@ TEST_P(FlippedByte, FailsVerifyAndKeepsExtractFromWritingThatBlock) {
     BuiltSetup setup = BuildStandardSetup();
     std::size_t at = setup.BlockOffset(block);
     Bytes damaged = setup.image;
-    damaged[at + FieldOffset(field.field, Le32(damaged, at + BLOCK_PACKED_SIZE_OFFSET))] ^= 0x01;
+    damaged[at + FieldOffset(field.field,
+                             bytes::ReadLe32(damaged, at + BLOCK_PACKED_SIZE_OFFSET))] ^= 0x01;
     fs::path path = setup.WriteVariant(damaged);
 
     CommandResult verify = RunTool({"verify", path.string()});
@@ -149,10 +142,10 @@ INSTANTIATE_TEST_SUITE_P(EveryBlock, FlippedByte,
 
 // The block's CRC-32 made to match its packed bytes as they are now.
 void MatchCrcToPackedBytes(Bytes& image, std::size_t at) {
-    const std::uint32_t packedSize = Le32(image, at + BLOCK_PACKED_SIZE_OFFSET);
+    const std::uint32_t packedSize = bytes::ReadLe32(image, at + BLOCK_PACKED_SIZE_OFFSET);
     Bytes packed(image.begin() + long(at + BLOCK_HEADER_SIZE),
                  image.begin() + long(at + BLOCK_HEADER_SIZE + packedSize));
-    PutLe32(image, at + BLOCK_CRC_OFFSET, ReferenceCrc32(packed));
+    bytes::WriteLe32(image, at + BLOCK_CRC_OFFSET, ReferenceCrc32(packed));
 }
 
 // The CRC-32 is made to match the damaged bytes, so only the full decode can find the fault.
@@ -162,8 +155,9 @@ TEST(StreamDamage, BehindAMatchingCrcIsFoundByDecoding) {
         SCOPED_TRACE(block);
         std::size_t at = setup.BlockOffset(block);
         Bytes damaged = setup.image;
-        std::uint32_t packedSize = Le32(damaged, at + BLOCK_PACKED_SIZE_OFFSET);
-        ASSERT_NE(packedSize, Le32(damaged, at + BLOCK_UNPACKED_SIZE_OFFSET)) << "not compressed";
+        std::uint32_t packedSize = bytes::ReadLe32(damaged, at + BLOCK_PACKED_SIZE_OFFSET);
+        ASSERT_NE(packedSize, bytes::ReadLe32(damaged, at + BLOCK_UNPACKED_SIZE_OFFSET))
+            << "not compressed";
         std::size_t bitstream = BLOCK_HEADER_SIZE + STREAM_HEADER_SIZE;
         damaged[at + bitstream + (packedSize - STREAM_HEADER_SIZE) / 2] ^= 0x10;
         MatchCrcToPackedBytes(damaged, at);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "builder/bytes/byte_fields.h"
 #include "builder/pe/directory_builder.h"
 #include "builder/pe/headers.h"
 #include "builder/pe/image.h"
@@ -18,11 +19,6 @@ namespace {
 using namespace pe::format;
 
 constexpr std::uint32_t kShift = 0x100;
-
-void PutLe32(Bytes& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes.at(at + std::size_t(i)) = std::uint8_t(value >> (8 * i));
-}
 
 std::uint32_t FileOffset(const Bytes& image, std::span<const std::uint8_t> part) {
     return std::uint32_t(part.data() - image.data());
@@ -54,7 +50,7 @@ void ReverseNamedEntries(Bytes& image, std::uint32_t tableAt) {
 
 void FixChecksum(Bytes& image) {
     const pe::detail::Headers headers = pe::detail::ParseHeaders(image);
-    PutLe32(image, headers.optionalOffset + kOptCheckSum, pe::ComputeChecksum(image));
+    bytes::WriteLe32(image, headers.optionalOffset + kOptCheckSum, pe::ComputeChecksum(image));
 }
 
 Bytes WithSecondTreeBeforeResources(const Bytes& setup, const std::vector<pe::Resource>& seen) {
@@ -78,13 +74,13 @@ Bytes WithSecondTreeBeforeResources(const Bytes& setup, const std::vector<pe::Re
     const std::uint32_t entry =
         headers.sectionTableOffset + std::uint32_t(last) * kSectionHeaderSize;
     const std::uint32_t raw = section.sizeOfRawData + kShift;
-    PutLe32(out, entry + kSectionPointerToRawData, start + kShift);
-    PutLe32(out, entry + kSectionSizeOfRawData, raw);
+    bytes::WriteLe32(out, entry + kSectionPointerToRawData, start + kShift);
+    bytes::WriteLe32(out, entry + kSectionSizeOfRawData, raw);
     const std::uint32_t virtualSize = std::max(section.virtualSize, raw);
-    PutLe32(out, entry + kSectionVirtualSize, virtualSize);
+    bytes::WriteLe32(out, entry + kSectionVirtualSize, virtualSize);
     const std::uint32_t alignment = headers.sectionAlignment;
-    PutLe32(out, headers.optionalOffset + kOptSizeOfImage,
-            (section.virtualAddress + virtualSize + alignment - 1) & ~(alignment - 1));
+    bytes::WriteLe32(out, headers.optionalOffset + kOptSizeOfImage,
+                     (section.virtualAddress + virtualSize + alignment - 1) & ~(alignment - 1));
     out.resize(start + kShift + raw, 0);
     FixChecksum(out);
     return out;
@@ -95,20 +91,15 @@ namespace {
 constexpr std::uint32_t kLanguages = 0xFFFF;
 constexpr std::uint32_t kLongName = 256;
 
-void PutLe16(Bytes& bytes, std::size_t at, std::uint16_t value) {
-    bytes.at(at) = std::uint8_t(value);
-    bytes.at(at + 1) = std::uint8_t(value >> 8);
-}
-
 void PutEntry(Bytes& section, std::uint32_t at, std::uint32_t name, std::uint32_t target) {
-    PutLe32(section, at + kResourceEntryName, name);
-    PutLe32(section, at + kResourceEntryTarget, target);
+    bytes::WriteLe32(section, at + kResourceEntryName, name);
+    bytes::WriteLe32(section, at + kResourceEntryTarget, target);
 }
 
 void PutLongName(Bytes& section, std::uint32_t at, char16_t unit) {
-    PutLe16(section, at, kLongName);
+    bytes::WriteLe16(section, at, kLongName);
     for (std::uint32_t i = 0; i < kLongName; ++i)
-        PutLe16(section, at + 2 + 2 * i, unit);
+        bytes::WriteLe16(section, at + 2 + 2 * i, unit);
 }
 
 } // namespace
@@ -124,22 +115,22 @@ Bytes WideDirectoryImage(int names) {
     // Room for the strings that each name entry reads again, which the reader counts as it reads.
     const std::uint32_t size = nameString + (names + 2) * (2 + 2 * kLongName);
     Bytes section(size);
-    PutLe16(section, kResourceTableNamedCount, 1);
+    bytes::WriteLe16(section, kResourceTableNamedCount, 1);
     PutEntry(section, kResourceTableSize, kResourceEntryFlag | typeName,
              kResourceEntryFlag | kNameTable);
-    PutLe16(section, kNameTable + kResourceTableNamedCount, std::uint16_t(names));
+    bytes::WriteLe16(section, kNameTable + kResourceTableNamedCount, std::uint16_t(names));
     for (int i = 0; i < names; ++i) {
         const std::uint32_t table = languageTables + i * languageTable;
         PutEntry(section, kNameTable + kResourceTableSize + i * kResourceEntrySize,
                  kResourceEntryFlag | nameString, kResourceEntryFlag | table);
-        PutLe16(section, table + kResourceTableIdCount, kLanguages);
+        bytes::WriteLe16(section, table + kResourceTableIdCount, kLanguages);
         for (std::uint32_t language = 0; language < kLanguages; ++language)
             PutEntry(section, table + kResourceTableSize + language * kResourceEntrySize, language,
                      dataEntry);
     }
     PutLongName(section, typeName, u'T');
     PutLongName(section, nameString, u'N');
-    PutLe32(section, dataEntry + kResourceDataRva, pe_test::kResourceSectionRva);
+    bytes::WriteLe32(section, dataEntry + kResourceDataRva, pe_test::kResourceSectionRva);
 
     Bytes image = pe_test::ImageWithCraftedResources();
     const std::uint32_t raw = (size + pe_test::kFileAlignment - 1) & ~(pe_test::kFileAlignment - 1);
@@ -147,11 +138,11 @@ Bytes WideDirectoryImage(int names) {
     image.insert(image.end(), section.begin(), section.end());
     image.resize(pe_test::kResourceSectionFile + raw);
     const std::uint32_t header = pe_test::kSectionTableAt + pe_test::kSectionHeaderSize;
-    PutLe32(image, header + kSectionVirtualSize, size);
-    PutLe32(image, header + kSectionSizeOfRawData, raw);
-    PutLe32(image, pe_test::kResourceDirectoryAt + 4, size);
-    PutLe32(image, pe_test::kOptionalOffset + kOptSizeOfImage,
-            (pe_test::kResourceSectionRva + size + 0xFFF) & ~0xFFFu);
+    bytes::WriteLe32(image, header + kSectionVirtualSize, size);
+    bytes::WriteLe32(image, header + kSectionSizeOfRawData, raw);
+    bytes::WriteLe32(image, pe_test::kResourceDirectoryAt + 4, size);
+    bytes::WriteLe32(image, pe_test::kOptionalOffset + kOptSizeOfImage,
+                     (pe_test::kResourceSectionRva + size + 0xFFF) & ~0xFFFu);
     return image;
 }
 
@@ -163,7 +154,7 @@ Bytes WithUnpackedSizes(const Bytes& setup, std::uint32_t size) {
             ReadLe16(data.data() + BLOCK_HEADER_SIZE) != STREAM_SIGNATURE)
             continue;
         auto at = std::search(image.begin(), image.end(), data.begin(), data.end());
-        PutLe32(image, std::size_t(at - image.begin()) + BLOCK_UNPACKED_SIZE_OFFSET, size);
+        bytes::WriteLe32(image, std::size_t(at - image.begin()) + BLOCK_UNPACKED_SIZE_OFFSET, size);
     }
     return image;
 }
@@ -171,10 +162,10 @@ Bytes WithUnpackedSizes(const Bytes& setup, std::uint32_t size) {
 Bytes StoredBlock(const std::string& content) {
     Bytes block(BLOCK_HEADER_SIZE);
     const Bytes bytes(content.begin(), content.end());
-    PutLe32(block, 0, BLOCK_SIGNATURE);
-    PutLe32(block, BLOCK_PACKED_SIZE_OFFSET, std::uint32_t(bytes.size()));
-    PutLe32(block, BLOCK_UNPACKED_SIZE_OFFSET, std::uint32_t(bytes.size()));
-    PutLe32(block, BLOCK_CRC_OFFSET, ReferenceCrc32(bytes));
+    bytes::WriteLe32(block, 0, BLOCK_SIGNATURE);
+    bytes::WriteLe32(block, BLOCK_PACKED_SIZE_OFFSET, std::uint32_t(bytes.size()));
+    bytes::WriteLe32(block, BLOCK_UNPACKED_SIZE_OFFSET, std::uint32_t(bytes.size()));
+    bytes::WriteLe32(block, BLOCK_CRC_OFFSET, ReferenceCrc32(bytes));
     block.insert(block.end(), bytes.begin(), bytes.end());
     return block;
 }
@@ -186,11 +177,11 @@ Bytes StubWithDebugDirectoryInResources() {
         pe_test::kResourceSectionFile + (kDebugDirectoryRva - pe_test::kResourceSectionRva);
     std::copy(debug.begin(), debug.end(), stub.begin() + at);
     const std::uint32_t header = pe_test::kSectionTableAt + pe_test::kSectionHeaderSize;
-    PutLe32(stub, header + kSectionVirtualSize, pe_test::kFileAlignment);
+    bytes::WriteLe32(stub, header + kSectionVirtualSize, pe_test::kFileAlignment);
     constexpr std::uint32_t kDebugDirectory = 6;
     const std::uint32_t entry = pe_test::kDataDirectoriesAt + kDebugDirectory * kDataDirectorySize;
-    PutLe32(stub, entry, kDebugDirectoryRva);
-    PutLe32(stub, entry + 4, std::uint32_t(debug.size()));
+    bytes::WriteLe32(stub, entry, kDebugDirectoryRva);
+    bytes::WriteLe32(stub, entry + 4, std::uint32_t(debug.size()));
     FixChecksum(stub);
     return stub;
 }
@@ -201,9 +192,9 @@ Bytes StubWithLongSectionName() {
     const std::string strings = "....a_long_section_name";
     stub.insert(stub.end(), strings.begin(), strings.end());
     stub.push_back(0);
-    PutLe32(stub, symbolTable, std::uint32_t(strings.size() + 1));
-    PutLe32(stub, pe_test::kCoffOffset + kCoffPointerToSymbolTable, symbolTable);
-    PutLe32(stub, pe_test::kCoffOffset + kCoffNumberOfSymbols, 0);
+    bytes::WriteLe32(stub, symbolTable, std::uint32_t(strings.size() + 1));
+    bytes::WriteLe32(stub, pe_test::kCoffOffset + kCoffPointerToSymbolTable, symbolTable);
+    bytes::WriteLe32(stub, pe_test::kCoffOffset + kCoffNumberOfSymbols, 0);
     const std::string longName = "/4";
     std::fill_n(stub.begin() + pe_test::kSectionTableAt, kSectionNameSize, 0);
     std::copy(longName.begin(), longName.end(), stub.begin() + pe_test::kSectionTableAt);

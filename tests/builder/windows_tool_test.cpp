@@ -120,12 +120,13 @@ void CompareTools(const fs::path& dir, std::span<const Step> steps) {
         EXPECT_EQ(actual.exitCode, step.exitCode) << actual.err;
         EXPECT_EQ(LinuxForm(actual.out), expected.out);
         EXPECT_EQ(LinuxForm(actual.err), expected.err);
-        if (step.windowsForm)
+        if (step.windowsForm) {
             EXPECT_NE(actual.out.find('\\') == std::string::npos &&
                           actual.err.find('\\') == std::string::npos,
                       expected.out.find('/') != std::string::npos ||
                           expected.err.find('/') != std::string::npos)
                 << "a path in the output is in Windows form: " << actual.out << actual.err;
+        }
     }
 }
 

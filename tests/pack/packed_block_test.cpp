@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "builder/bytes/byte_fields.h"
 #include "pack/crc32.h"
 #include "pack/packed_block.h"
 #include "platform/memory_native.h"
@@ -18,16 +19,11 @@ namespace {
 
 const Bytes kAbcabc = ToBytes("abcabc");
 
-void AppendLe32(Bytes& out, uint32_t value) {
-    for (int i = 0; i < 4; i++)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
 Bytes BlockWithCrc(const Bytes& packed, uint32_t unpackedSize, uint32_t crc) {
     Bytes block = ToBytes("pack");
-    AppendLe32(block, static_cast<uint32_t>(packed.size()));
-    AppendLe32(block, unpackedSize);
-    AppendLe32(block, crc);
+    bytes::AppendLe32(block, static_cast<uint32_t>(packed.size()));
+    bytes::AppendLe32(block, unpackedSize);
+    bytes::AppendLe32(block, crc);
     block.insert(block.end(), packed.begin(), packed.end());
     return block;
 }

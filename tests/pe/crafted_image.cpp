@@ -21,69 +21,59 @@ void PutSection(std::vector<std::uint8_t>& image, int index, std::string_view na
                 std::uint32_t flags) {
     const std::uint32_t at = kSectionTableAt + index * kSectionHeaderSize;
     std::copy(name.begin(), name.end(), image.begin() + at);
-    Put32(image, at + 8, virtualSize);
-    Put32(image, at + 12, rva);
-    Put32(image, at + 16, kFileAlignment);
-    Put32(image, at + 20, fileOffset);
-    Put32(image, at + 36, flags);
+    WriteLe32(image, at + 8, virtualSize);
+    WriteLe32(image, at + 12, rva);
+    WriteLe32(image, at + 16, kFileAlignment);
+    WriteLe32(image, at + 20, fileOffset);
+    WriteLe32(image, at + 36, flags);
 }
 
 void PutHeaders(std::vector<std::uint8_t>& image, std::uint16_t sections, std::uint32_t imageSize) {
-    Put16(image, 0, 0x5A4D); // "MZ"
-    Put32(image, 0x3C, kPeOffset);
-    Put32(image, kPeOffset, 0x00004550); // "PE\0\0"
-    Put16(image, kCoffOffset, 0x014C);   // i386
-    Put16(image, kNumberOfSectionsAt, sections);
-    Put16(image, kOptionalSizeAt, 224);
-    Put16(image, kCoffOffset + 18, 0x0102); // executable, 32-bit
-    Put16(image, kOptionalOffset, 0x010B);  // PE32
-    Put32(image, kOptionalOffset + 16, kCodeRva);
-    Put32(image, kOptionalOffset + 28, 0x00400000);
-    Put32(image, kOptionalOffset + 32, kSectionAlignment);
-    Put32(image, kOptionalOffset + 36, kFileAlignment);
-    Put16(image, kOptionalOffset + 40, 4);
-    Put16(image, kOptionalOffset + 48, 4);
-    Put32(image, kOptionalOffset + 56, imageSize);
-    Put32(image, kOptionalOffset + 60, kHeadersSize);
-    Put16(image, kSubsystemAt, 2); // Windows GUI
-    Put32(image, kOptionalOffset + 92, 16);
+    WriteLe16(image, 0, 0x5A4D); // "MZ"
+    WriteLe32(image, 0x3C, kPeOffset);
+    WriteLe32(image, kPeOffset, 0x00004550); // "PE\0\0"
+    WriteLe16(image, kCoffOffset, 0x014C);   // i386
+    WriteLe16(image, kNumberOfSectionsAt, sections);
+    WriteLe16(image, kOptionalSizeAt, 224);
+    WriteLe16(image, kCoffOffset + 18, 0x0102); // executable, 32-bit
+    WriteLe16(image, kOptionalOffset, 0x010B);  // PE32
+    WriteLe32(image, kOptionalOffset + 16, kCodeRva);
+    WriteLe32(image, kOptionalOffset + 28, 0x00400000);
+    WriteLe32(image, kOptionalOffset + 32, kSectionAlignment);
+    WriteLe32(image, kOptionalOffset + 36, kFileAlignment);
+    WriteLe16(image, kOptionalOffset + 40, 4);
+    WriteLe16(image, kOptionalOffset + 48, 4);
+    WriteLe32(image, kOptionalOffset + 56, imageSize);
+    WriteLe32(image, kOptionalOffset + 60, kHeadersSize);
+    WriteLe16(image, kSubsystemAt, 2); // Windows GUI
+    WriteLe32(image, kOptionalOffset + 92, 16);
     PutSection(image, 0, ".text", 1, kCodeRva, kCodeFile, kCodeFlags);
     image[kCodeFile] = kReturnInstruction;
 }
 
 void PutResourceTree(std::vector<std::uint8_t>& image) {
-    Put16(image, kRootAt + 14, 1);
-    Put32(image, kRootAt + 16, kCraftedType);
-    Put32(image, kRootAt + 20, kDirectoryFlag | (kTypeTableAt - kRootAt));
-    Put16(image, kTypeTableAt + 12, 1);
-    Put32(image, kTypeTableAt + 16, kDirectoryFlag | (kNameStringAt - kRootAt));
-    Put32(image, kTypeTableAt + 20, kDirectoryFlag | (kNameTableAt - kRootAt));
-    Put16(image, kNameTableAt + 14, 1);
-    Put32(image, kNameTableAt + 16, 0);
-    Put32(image, kNameTableAt + 20, kDataEntryAt - kRootAt);
-    Put32(image, kDataEntryAt, kResourceSectionRva + (kDataAt - kRootAt));
-    Put32(image, kDataEntryAt + 4, 4);
-    Put32(image, kDataEntryAt + 8, kCraftedCodePage);
+    WriteLe16(image, kRootAt + 14, 1);
+    WriteLe32(image, kRootAt + 16, kCraftedType);
+    WriteLe32(image, kRootAt + 20, kDirectoryFlag | (kTypeTableAt - kRootAt));
+    WriteLe16(image, kTypeTableAt + 12, 1);
+    WriteLe32(image, kTypeTableAt + 16, kDirectoryFlag | (kNameStringAt - kRootAt));
+    WriteLe32(image, kTypeTableAt + 20, kDirectoryFlag | (kNameTableAt - kRootAt));
+    WriteLe16(image, kNameTableAt + 14, 1);
+    WriteLe32(image, kNameTableAt + 16, 0);
+    WriteLe32(image, kNameTableAt + 20, kDataEntryAt - kRootAt);
+    WriteLe32(image, kDataEntryAt, kResourceSectionRva + (kDataAt - kRootAt));
+    WriteLe32(image, kDataEntryAt + 4, 4);
+    WriteLe32(image, kDataEntryAt + 8, kCraftedCodePage);
     constexpr std::u16string_view kName = u"DATA";
-    Put16(image, kNameStringAt, kName.size());
+    WriteLe16(image, kNameStringAt, kName.size());
     for (std::size_t i = 0; i < kName.size(); ++i) {
-        Put16(image, kNameStringAt + 2 + 2 * i, kName[i]);
+        WriteLe16(image, kNameStringAt + 2 + 2 * i, kName[i]);
     }
     constexpr std::string_view kData = "abcd";
     std::copy(kData.begin(), kData.end(), image.begin() + kDataAt);
 }
 
 } // namespace
-
-void Put16(std::vector<std::uint8_t>& image, std::uint32_t at, std::uint16_t value) {
-    image.at(at) = static_cast<std::uint8_t>(value);
-    image.at(at + 1) = static_cast<std::uint8_t>(value >> 8);
-}
-
-void Put32(std::vector<std::uint8_t>& image, std::uint32_t at, std::uint32_t value) {
-    Put16(image, at, static_cast<std::uint16_t>(value));
-    Put16(image, at + 2, static_cast<std::uint16_t>(value >> 16));
-}
 
 std::vector<std::uint8_t> ImageWithoutResources() {
     std::vector<std::uint8_t> image(kCodeFile + kFileAlignment);
@@ -96,8 +86,8 @@ std::vector<std::uint8_t> ImageWithCraftedResources() {
     PutHeaders(image, 2, kResourceSectionRva + kSectionAlignment);
     PutSection(image, 1, ".rsrc", kContentSize, kResourceSectionRva, kResourceSectionFile,
                kResourceFlags);
-    Put32(image, kResourceDirectoryAt, kResourceSectionRva);
-    Put32(image, kResourceDirectoryAt + 4, kContentSize);
+    WriteLe32(image, kResourceDirectoryAt, kResourceSectionRva);
+    WriteLe32(image, kResourceDirectoryAt + 4, kContentSize);
     PutResourceTree(image);
     return image;
 }
@@ -118,20 +108,20 @@ std::vector<std::uint8_t> ImageWithResourceSection(const std::vector<std::uint8_
     std::vector<std::uint8_t> image(rsrcFile + raw);
     PutHeaders(image, static_cast<std::uint16_t>(sections),
                rsrcRva + ((raw + kSectionAlignment - 1) & ~(kSectionAlignment - 1)));
-    Put32(image, kOptionalOffset + 60, headers);
-    Put32(image, kSectionTableAt + 20, headers);
+    WriteLe32(image, kOptionalOffset + 60, headers);
+    WriteLe32(image, kSectionTableAt + 20, headers);
     image[kCodeFile] = 0;
     image[headers] = kReturnInstruction;
     for (std::uint32_t i = 0; i < emptySections; ++i) {
         PutSection(image, static_cast<int>(i + 1), ".bss", kSectionAlignment,
                    kCodeRva + (i + 1) * kSectionAlignment, 0, kResourceFlags);
-        Put32(image, kSectionTableAt + (i + 1) * kSectionHeaderSize + 16, 0);
+        WriteLe32(image, kSectionTableAt + (i + 1) * kSectionHeaderSize + 16, 0);
     }
     PutSection(image, static_cast<int>(sections - 1), ".rsrc",
                static_cast<std::uint32_t>(section.size()), rsrcRva, rsrcFile, kResourceFlags);
-    Put32(image, kSectionTableAt + (sections - 1) * kSectionHeaderSize + 16, raw);
-    Put32(image, kResourceDirectoryAt, rsrcRva);
-    Put32(image, kResourceDirectoryAt + 4, static_cast<std::uint32_t>(section.size()));
+    WriteLe32(image, kSectionTableAt + (sections - 1) * kSectionHeaderSize + 16, raw);
+    WriteLe32(image, kResourceDirectoryAt, rsrcRva);
+    WriteLe32(image, kResourceDirectoryAt + 4, static_cast<std::uint32_t>(section.size()));
     std::copy(section.begin(), section.end(), image.begin() + rsrcFile);
     return image;
 }

@@ -4,7 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "builder/bytes/byte_fields.h"
+
 namespace pe_test {
+
+using bytes::WriteLe16;
+using bytes::WriteLe32;
 
 // File offsets of the crafted images' headers.
 inline constexpr std::uint32_t kPeOffset = 0x40;
@@ -46,8 +51,5 @@ std::vector<std::uint8_t> ImageWithCraftedResources();
 std::vector<std::uint8_t> ImageWithResourceSection(const std::vector<std::uint8_t>& section,
                                                    std::uint32_t emptySections = 0);
 std::uint32_t ResourceSectionRva(std::uint32_t emptySections);
-
-void Put16(std::vector<std::uint8_t>& image, std::uint32_t at, std::uint16_t value);
-void Put32(std::vector<std::uint8_t>& image, std::uint32_t at, std::uint32_t value);
 
 } // namespace pe_test

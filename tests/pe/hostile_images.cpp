@@ -24,27 +24,27 @@ class Section {
   public:
     std::uint32_t Table(std::uint32_t named, std::uint32_t ids) {
         const std::uint32_t at = Grow(kTableSize + (named + ids) * kEntrySize);
-        Put16(bytes_, at + 12, static_cast<std::uint16_t>(named));
-        Put16(bytes_, at + 14, static_cast<std::uint16_t>(ids));
+        WriteLe16(bytes_, at + 12, static_cast<std::uint16_t>(named));
+        WriteLe16(bytes_, at + 14, static_cast<std::uint16_t>(ids));
         return at;
     }
     void Entry(std::uint32_t table, std::uint32_t index, std::uint32_t key, std::uint32_t target) {
         const std::uint32_t at = table + kTableSize + index * kEntrySize;
-        Put32(bytes_, at, key);
-        Put32(bytes_, at + 4, target);
+        WriteLe32(bytes_, at, key);
+        WriteLe32(bytes_, at + 4, target);
     }
     std::uint32_t Name(std::u16string_view text) {
         const std::uint32_t at = Grow(2 + 2 * static_cast<std::uint32_t>(text.size()));
-        Put16(bytes_, at, static_cast<std::uint16_t>(text.size()));
+        WriteLe16(bytes_, at, static_cast<std::uint16_t>(text.size()));
         for (std::size_t i = 0; i < text.size(); ++i)
-            Put16(bytes_, at + 2 + 2 * static_cast<std::uint32_t>(i), text[i]);
+            WriteLe16(bytes_, at + 2 + 2 * static_cast<std::uint32_t>(i), text[i]);
         return at | kFlag;
     }
     // A data entry for `size` bytes at `offset` in the section.
     std::uint32_t Data(std::uint32_t offset, std::uint32_t size, std::uint32_t sectionRva) {
         const std::uint32_t at = Grow(kDataEntrySize);
-        Put32(bytes_, at, sectionRva + offset);
-        Put32(bytes_, at + 4, size);
+        WriteLe32(bytes_, at, sectionRva + offset);
+        WriteLe32(bytes_, at + 4, size);
         return at;
     }
     std::uint32_t Bytes(std::string_view content) {
@@ -159,8 +159,8 @@ Image IconOfPngImages(std::uint32_t entries, std::uint32_t pngBytes, bool shared
     constexpr std::uint32_t kIconEntry = 16;
     const std::uint32_t imagesAt = kHeader + entries * kIconEntry;
     Image icon(imagesAt + (shared ? 1 : entries) * pngBytes);
-    Put16(icon, 2, 1);
-    Put16(icon, 4, static_cast<std::uint16_t>(entries));
+    WriteLe16(icon, 2, 1);
+    WriteLe16(icon, 4, static_cast<std::uint16_t>(entries));
     // A PNG signature and header for a 32x32 RGBA image, empty chunks, and an IEND chunk.
     const std::uint8_t kStart[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0,  0, 0,
                                    13,   'I', 'H', 'D', 'R',  0,    0,    0,    32, 0, 0,
@@ -170,10 +170,10 @@ Image IconOfPngImages(std::uint32_t entries, std::uint32_t pngBytes, bool shared
         const std::uint32_t at = kHeader + i * kIconEntry;
         const std::uint32_t image = imagesAt + (shared ? 0 : i * pngBytes);
         icon[at] = icon[at + 1] = 32;
-        Put16(icon, at + 4, 1);
-        Put16(icon, at + 6, 32);
-        Put32(icon, at + 8, pngBytes);
-        Put32(icon, at + 12, image);
+        WriteLe16(icon, at + 4, 1);
+        WriteLe16(icon, at + 6, 32);
+        WriteLe32(icon, at + 8, pngBytes);
+        WriteLe32(icon, at + 12, image);
         std::copy(std::begin(kStart), std::end(kStart), icon.begin() + image);
         std::copy(std::begin(kEnd), std::end(kEnd), icon.begin() + image + pngBytes - sizeof kEnd);
     }

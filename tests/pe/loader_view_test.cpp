@@ -33,7 +33,7 @@ TEST(LoaderView, ReadsSectionDataFromTheRawPointerRoundedDownTo512) {
     std::copy_n(image.begin() + kResourceSectionFile, kContentSize,
                 image.begin() + kResourceSectionFile + kShift);
     std::copy_n("wxyz", 4, image.begin() + kDataAt + kShift);
-    Put32(image, kRawPointerAt, kResourceSectionFile + kShift);
+    WriteLe32(image, kRawPointerAt, kResourceSectionFile + kShift);
 
     const std::vector<pe::Resource> resources = pe::ReadResources(image);
     ASSERT_EQ(resources.size(), 1u);

@@ -42,49 +42,53 @@ constexpr std::uint32_t kResourceSectionHeader = kSectionTableAt + kSectionHeade
 const Damage kDamages[] = {
     {"CutInDosHeader", [](Bytes& b) { b.resize(0x20); }, "DOS header"},
     {"NoMzSignature", [](Bytes& b) { b[0] = 'X'; }, "MZ"},
-    {"PeOffsetPastEnd", [](Bytes& b) { Put32(b, 0x3C, 0x10000); }, "PE signature"},
-    {"PeHeaderInsideDosHeader", [](Bytes& b) { Put32(b, 0x3C, 0x2E); }, "overlaps the DOS header"},
+    {"PeOffsetPastEnd", [](Bytes& b) { WriteLe32(b, 0x3C, 0x10000); }, "PE signature"},
+    {"PeHeaderInsideDosHeader", [](Bytes& b) { WriteLe32(b, 0x3C, 0x2E); },
+     "overlaps the DOS header"},
     {"NoPeSignature", [](Bytes& b) { b[kPeOffset] = 'X'; }, "no PE signature"},
     {"CutInCoffHeader", [](Bytes& b) { b.resize(kCoffOffset + 10); }, "COFF file header"},
     {"CutInSectionTable", [](Bytes& b) { b.resize(kSectionTableAt + 50); }, "section table"},
-    {"Pe32PlusMagic", [](Bytes& b) { Put16(b, kOptionalOffset, 0x20B); }, "not PE32"},
-    {"OptionalHeaderTooShort", [](Bytes& b) { Put16(b, kOptionalSizeAt, 64); }, "too short"},
-    {"DataDirectoriesPastOptionalHeader", [](Bytes& b) { Put16(b, kOptionalSizeAt, 100); },
+    {"Pe32PlusMagic", [](Bytes& b) { WriteLe16(b, kOptionalOffset, 0x20B); }, "not PE32"},
+    {"OptionalHeaderTooShort", [](Bytes& b) { WriteLe16(b, kOptionalSizeAt, 64); }, "too short"},
+    {"DataDirectoriesPastOptionalHeader", [](Bytes& b) { WriteLe16(b, kOptionalSizeAt, 100); },
      "data directories"},
-    {"SectionCountPastEnd", [](Bytes& b) { Put16(b, kNumberOfSectionsAt, 0xFFFF); },
+    {"SectionCountPastEnd", [](Bytes& b) { WriteLe16(b, kNumberOfSectionsAt, 0xFFFF); },
      "section table"},
-    {"SectionRawDataPastEnd", [](Bytes& b) { Put32(b, kResourceSectionHeader + 16, 0x10000); },
+    {"SectionRawDataPastEnd", [](Bytes& b) { WriteLe32(b, kResourceSectionHeader + 16, 0x10000); },
      "raw data of section 1"},
-    {"ResourceDirectoryOutsideSections", [](Bytes& b) { Put32(b, kResourceDirectoryAt, 0x9000); },
-     "not within the file data"},
-    {"RootPointsToItself", [](Bytes& b) { Put32(b, kRootEntryTarget, kDirectoryFlag); }, "loop"},
+    {"ResourceDirectoryOutsideSections",
+     [](Bytes& b) { WriteLe32(b, kResourceDirectoryAt, 0x9000); }, "not within the file data"},
+    {"RootPointsToItself", [](Bytes& b) { WriteLe32(b, kRootEntryTarget, kDirectoryFlag); },
+     "loop"},
     {"TypePointsBackToRoot",
-     [](Bytes& b) { Put32(b, kTypeTableAt + 20, kDirectoryFlag | (kTypeTableAt - kRootAt)); },
+     [](Bytes& b) { WriteLe32(b, kTypeTableAt + 20, kDirectoryFlag | (kTypeTableAt - kRootAt)); },
      "loop"},
     {"NestsBelowLanguage",
-     [](Bytes& b) { Put32(b, kNameEntryTarget, kDirectoryFlag | (kRootAt - kRootAt)); }, "deeper"},
-    {"DataAtTypeLevel", [](Bytes& b) { Put32(b, kRootEntryTarget, kDataEntryAt - kRootAt); },
+     [](Bytes& b) { WriteLe32(b, kNameEntryTarget, kDirectoryFlag | (kRootAt - kRootAt)); },
+     "deeper"},
+    {"DataAtTypeLevel", [](Bytes& b) { WriteLe32(b, kRootEntryTarget, kDataEntryAt - kRootAt); },
      "subdirectory belongs"},
-    {"EntryCountPastEnd", [](Bytes& b) { Put16(b, kRootAt + 14, 0xFFFF); }, "entries"},
-    {"NamedCountWithIdEntry", [](Bytes& b) { Put16(b, kRootAt + 12, 1); }, "without a name"},
+    {"EntryCountPastEnd", [](Bytes& b) { WriteLe16(b, kRootAt + 14, 0xFFFF); }, "entries"},
+    {"NamedCountWithIdEntry", [](Bytes& b) { WriteLe16(b, kRootAt + 12, 1); }, "without a name"},
     {"IdEntryWithNameFlag",
      [](Bytes& b) {
-         Put16(b, kTypeTableAt + 12, 0);
-         Put16(b, kTypeTableAt + 14, 1);
+         WriteLe16(b, kTypeTableAt + 12, 0);
+         WriteLe16(b, kTypeTableAt + 14, 1);
      },
      "id entry with a name"},
-    {"IdAbove16Bits", [](Bytes& b) { Put32(b, kRootAt + 16, 0x10000); }, "above 0xFFFF"},
-    {"NameStringPastSection", [](Bytes& b) { Put32(b, kTypeEntryName, kDirectoryFlag | 0x1FF); },
-     "name string"},
-    {"NameLengthPastSection", [](Bytes& b) { Put16(b, kNameStringAt, 0x30); },
+    {"IdAbove16Bits", [](Bytes& b) { WriteLe32(b, kRootAt + 16, 0x10000); }, "above 0xFFFF"},
+    {"NameStringPastSection",
+     [](Bytes& b) { WriteLe32(b, kTypeEntryName, kDirectoryFlag | 0x1FF); }, "name string"},
+    {"NameLengthPastSection", [](Bytes& b) { WriteLe16(b, kNameStringAt, 0x30); },
      "name string at offset 0x58 (96 bytes at RVA 0x205A) is not within"},
-    {"NameLongerThanTheLimit", [](Bytes& b) { Put16(b, kNameStringAt, 0x4000); }, "more than 256"},
-    {"DataEntryPastSection", [](Bytes& b) { Put32(b, kNameEntryTarget, 0x1F8); }, "data entry"},
-    {"DataOutsideImage", [](Bytes& b) { Put32(b, kDataEntryAt, 0x9000); },
+    {"NameLongerThanTheLimit", [](Bytes& b) { WriteLe16(b, kNameStringAt, 0x4000); },
+     "more than 256"},
+    {"DataEntryPastSection", [](Bytes& b) { WriteLe32(b, kNameEntryTarget, 0x1F8); }, "data entry"},
+    {"DataOutsideImage", [](Bytes& b) { WriteLe32(b, kDataEntryAt, 0x9000); },
      "data of resource #10/DATA"},
-    {"DataRunsPastSection", [](Bytes& b) { Put32(b, kDataEntryAt + 4, 0x200); },
+    {"DataRunsPastSection", [](Bytes& b) { WriteLe32(b, kDataEntryAt + 4, 0x200); },
      "not within the file data"},
-    {"DataLargerThanFile", [](Bytes& b) { Put32(b, kDataEntryAt + 4, 0x7FFFFFFF); },
+    {"DataLargerThanFile", [](Bytes& b) { WriteLe32(b, kDataEntryAt + 4, 0x7FFFFFFF); },
      "data of resource #10/DATA (2147483647 bytes"},
     {"ResourceSectionCutOff", [](Bytes& b) { b.resize(kResourceSectionFile + 0x20); },
      "raw data of section 1"},
@@ -109,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(ResourceReader, DamagedImage, testing::ValuesIn(kDamage
 
 TEST(ImageInspection, TellsAGuiExecutableFromOtherFiles) {
     Bytes console = ImageWithCraftedResources();
-    Put16(console, kSubsystemAt, 3);
+    WriteLe16(console, kSubsystemAt, 3);
     EXPECT_TRUE(pe::IsPe32GuiExecutable(ImageWithCraftedResources()));
     EXPECT_FALSE(pe::IsPe32GuiExecutable(console));
     EXPECT_FALSE(pe::IsPe32GuiExecutable(Bytes(0x400, 0xCC)));
@@ -117,8 +121,8 @@ TEST(ImageInspection, TellsAGuiExecutableFromOtherFiles) {
 
 TEST(ImageInspection, RejectsACertificateTablePastTheEnd) {
     Bytes image = ImageWithCraftedResources();
-    Put32(image, kSecurityDirectoryAt, static_cast<std::uint32_t>(image.size()) - 8);
-    Put32(image, kSecurityDirectoryAt + 4, 16);
+    WriteLe32(image, kSecurityDirectoryAt, static_cast<std::uint32_t>(image.size()) - 8);
+    WriteLe32(image, kSecurityDirectoryAt + 4, 16);
     EXPECT_THROW(pe::InspectImage(image), pe::FormatError);
     EXPECT_EQ(pe::ReadResources(image), pe::ReadResources(ImageWithCraftedResources()));
 }

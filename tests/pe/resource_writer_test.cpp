@@ -1,4 +1,4 @@
-#include "builder/pe/bytes.h"
+#include "builder/bytes/byte_fields.h"
 #include "builder/pe/format_error.h"
 #include "builder/pe/image.h"
 #include "builder/pe/resource_reader.h"
@@ -122,8 +122,8 @@ TEST_F(LauncherStub, ReadsASignedOutputAndDropsTheSignatureWhenRewriting) {
                             'a', ' ', 'r', 'e', 'a',  'l',  ' ',  'o',  'n', 'e', 0,   0};
     signed_.insert(signed_.end(), certificate.begin(), certificate.end());
     const std::uint32_t securityAt = stub[0x3C] + 4 + 20 + 96 + 4 * 8;
-    Put32(signed_, securityAt, tableAt);
-    Put32(signed_, securityAt + 4, static_cast<std::uint32_t>(certificate.size()));
+    WriteLe32(signed_, securityAt, tableAt);
+    WriteLe32(signed_, securityAt + 4, static_cast<std::uint32_t>(certificate.size()));
 
     EXPECT_EQ(pe::ReadResources(signed_), pe::ReadResources(written));
     const pe::FileRange table{tableAt, static_cast<std::uint32_t>(certificate.size())};
@@ -143,11 +143,11 @@ TEST(ResourceWriter, AppendsOnTheLoadersBoundaryWhenTheFileAlignmentIsFiner) {
     constexpr std::uint32_t kFineAlignment = 0x20;
     constexpr std::uint32_t kCodeRawSize = 0x1E0; // ends off the loader's 512-byte boundary
     Bytes stub = ImageWithoutResources();
-    Put32(stub, kOptionalOffset + 36, kFineAlignment);
-    Put32(stub, kSectionTableAt + 16, kCodeRawSize);
+    WriteLe32(stub, kOptionalOffset + 36, kFineAlignment);
+    WriteLe32(stub, kSectionTableAt + 16, kCodeRawSize);
     const Bytes written = pe::WriteResources(stub, ShortPayload());
     const std::uint32_t appendedAt = kSectionTableAt + kSectionHeaderSize;
-    EXPECT_EQ(pe::detail::Read32(written, appendedAt + 20) % 0x200, 0u);
+    EXPECT_EQ(bytes::ReadLe32(written, appendedAt + 20) % 0x200, 0u);
     const std::vector<pe::Resource> read = pe::ReadResources(written);
     EXPECT_EQ(Keys(read), (std::vector<std::string>{"MYRES/PACK1/#0"}));
     ASSERT_EQ(read.size(), 1u);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/bytes/byte_fields.h"
 #include "builder/encoder/packed_block.h"
 #include "pack/crc32.h"
 #include "pack/format.h"
@@ -31,14 +32,9 @@ static void WriteAll(const std::string& path, const Bytes& bytes) {
         throw std::runtime_error("cannot write " + path);
 }
 
-static void StoreLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++)
-        p[i] = (uint8_t)(v >> (8 * i));
-}
-
 static void RefreshCrc(Bytes& block) {
     uint32_t packed = ReadLe32(block.data() + BLOCK_PACKED_SIZE_OFFSET);
-    StoreLe32(block.data() + BLOCK_CRC_OFFSET, Crc32(block.data() + BLOCK_HEADER_SIZE, packed));
+    bytes::WriteLe32(block, BLOCK_CRC_OFFSET, Crc32(block.data() + BLOCK_HEADER_SIZE, packed));
 }
 
 // A stored or a compressed block; asking for a compressed one of content that does not compress
