@@ -182,7 +182,7 @@ TEST(StreamDamage, ChecksumFieldIsComparedWithTheDecodedBytes) {
     BuiltSetup setup = BuildStandardSetup();
     const std::size_t at = setup.BlockOffset("INSTALL");
     const std::size_t field = at + BLOCK_HEADER_SIZE + STREAM_CHECKSUM_OFFSET;
-    const std::uint32_t sound = Le32(setup.image, field);
+    const std::uint32_t sound = bytes::ReadLe32(setup.image, field);
     ASSERT_NE(sound, 0u);
     struct Case {
         std::uint32_t value;
@@ -200,7 +200,7 @@ TEST(StreamDamage, ChecksumFieldIsComparedWithTheDecodedBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.listed);
         Bytes damaged = setup.image;
-        PutLe32(damaged, field, c.value);
+        bytes::WriteLe32(damaged, field, c.value);
         MatchCrcToPackedBytes(damaged, at);
         const fs::path path = setup.WriteVariant(damaged);
 
