@@ -1,18 +1,18 @@
 // Benchmarks of the launcher's stream decoder and CRC-32 against zlib and LZ4, and of the encoder's
 // output size against zlib and xz, on corpora named on the command line as NAME=DIRECTORY. Google
 // Benchmark's own flags (--benchmark_*) may come before or after them.
+#include "bench/compressed_corpus.h"
+#include "bench/measurements.h"
+#include "bench/rate_collector.h"
+#include "bench/ratio_table.h"
+#include "pack/crc32.h"
+
 #include <benchmark/benchmark.h>
 #include <iostream>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-#include "bench/compressed_corpus.h"
-#include "bench/measurements.h"
-#include "bench/rate_collector.h"
-#include "bench/ratio_table.h"
-#include "pack/crc32.h"
 
 namespace {
 
@@ -21,8 +21,9 @@ constexpr int kFailureExitCode = 1;
 
 bench::Corpus LoadCorpusArgument(const std::string& argument) {
     const std::size_t separator = argument.find('=');
-    if (separator == std::string::npos || separator == 0)
+    if (separator == std::string::npos || separator == 0) {
         throw std::invalid_argument("expected NAME=DIRECTORY, got " + argument);
+    }
     return bench::LoadCorpus(argument.substr(0, separator), argument.substr(separator + 1));
 }
 
@@ -40,9 +41,11 @@ std::vector<bench::PreparedCorpus> PrepareCorpora(int argc, char** argv) {
 
 void RegisterBenchmarks(const std::vector<bench::PreparedCorpus>& corpora) {
     for (const auto& prepared : corpora) {
-        for (const auto& form : prepared.forms)
-            if (!bench::IsXz(form.codec))
+        for (const auto& form : prepared.forms) {
+            if (!bench::IsXz(form.codec)) {
                 bench::RegisterDecode(prepared.corpus, form);
+            }
+        }
         bench::RegisterCrc(prepared.corpus, bench::Crc::Ours);
         bench::RegisterCrc(prepared.corpus, bench::Crc::Zlib);
     }

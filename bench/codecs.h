@@ -33,10 +33,11 @@ inline bool IsXz(Codec codec) {
 std::string CodecName(Codec codec);
 
 // Throws std::runtime_error when the library reports a failure.
-std::vector<uint8_t> Compress(Codec codec, std::span<const uint8_t> input);
+std::vector<std::uint8_t> Compress(Codec codec, std::span<const std::uint8_t> input);
 
 // Decodes into output, whose size is the original size; returns the number of bytes written, or 0
 // when the library reports a failure.
-std::size_t Decompress(Codec codec, std::span<const uint8_t> compressed, std::span<uint8_t> output);
+std::size_t Decompress(Codec codec, std::span<const std::uint8_t> compressed,
+                       std::span<std::uint8_t> output);
 
 } // namespace bench

@@ -1,17 +1,17 @@
 #pragma once
 // A corpus in the compressed form of every codec, member by member, each member verified.
-#include <cstdint>
-#include <vector>
-
 #include "bench/codecs.h"
 #include "bench/corpus.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace bench {
 
 struct CompressedCorpus {
     Codec codec;
-    std::vector<std::vector<uint8_t>> members; // in the order of Corpus::members
-    uint64_t size = 0;                         // all compressed members together
+    std::vector<std::vector<std::uint8_t>> members; // in the order of Corpus::members
+    std::uint64_t size = 0;                         // all compressed members together
 };
 
 struct PreparedCorpus {

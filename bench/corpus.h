@@ -11,7 +11,7 @@ namespace bench {
 
 struct Member {
     std::string name;
-    std::vector<uint8_t> bytes;
+    std::vector<std::uint8_t> bytes;
 };
 
 struct Corpus {
@@ -22,7 +22,7 @@ struct Corpus {
 // Throws std::runtime_error when the directory cannot be read or holds no non-empty file.
 Corpus LoadCorpus(const std::string& name, const std::filesystem::path& directory);
 
-uint64_t TotalSize(const Corpus& corpus);
+std::uint64_t TotalSize(const Corpus& corpus);
 std::size_t LargestMember(const Corpus& corpus);
 
 } // namespace bench

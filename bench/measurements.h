@@ -1,10 +1,10 @@
 #pragma once
 // The timed benchmarks, registered with Google Benchmark under names that the ratio table looks up.
 // Each iteration goes over the whole corpus, so throughput is in bytes of the original data.
-#include <string>
-
 #include "bench/compressed_corpus.h"
 #include "bench/corpus.h"
+
+#include <string>
 
 namespace bench {
 

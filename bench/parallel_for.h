@@ -30,11 +30,13 @@ template <typename Job> void ParallelFor(std::size_t count, const Job& job) {
     const std::size_t threadCount =
         std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::jthread> threads;
-    for (std::size_t t = 0; t < threadCount; ++t)
+    for (std::size_t t = 0; t < threadCount; ++t) {
         threads.emplace_back(work);
+    }
     threads.clear();
-    if (failure)
+    if (failure) {
         std::rethrow_exception(failure);
+    }
 }
 
 } // namespace bench

@@ -18,11 +18,13 @@ void RateCollector::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
         const auto counter = run.counters.find(kRateCounter);
-        if (run.error_occurred || counter == run.counters.end())
+        if (run.error_occurred || counter == run.counters.end()) {
             continue;
+        }
         const bool isSingle = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-        if (isSingle || IsMedian(run))
+        if (isSingle || IsMedian(run)) {
             rates_[run.run_name.function_name] = counter->second.value;
+        }
     }
 }
 

@@ -1,12 +1,12 @@
 #include "bench/ratio_table.h"
 
+#include "bench/measurements.h"
+
 #include <iomanip>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
-
-#include "bench/measurements.h"
 
 namespace bench {
 
@@ -23,14 +23,16 @@ using Ratio = std::optional<double>;
 Ratio RateRatio(const Rates& rates, const std::string& ours, const std::string& reference) {
     const auto numerator = rates.find(ours);
     const auto denominator = rates.find(reference);
-    if (numerator == rates.end() || denominator == rates.end() || denominator->second <= 0)
+    if (numerator == rates.end() || denominator == rates.end() || denominator->second <= 0) {
         return std::nullopt;
+    }
     return numerator->second / denominator->second;
 }
 
 std::string FormatRatio(Ratio ratio) {
-    if (!ratio)
+    if (!ratio) {
         return kMissing;
+    }
     std::ostringstream text;
     text << std::fixed << std::setprecision(kRatioDecimals) << *ratio;
     return text.str();
@@ -40,11 +42,13 @@ std::string FormatRatio(Ratio ratio) {
 void PrintRow(std::ostream& out, const std::vector<std::pair<std::string, int>>& labels,
               const std::vector<std::string>& values) {
     out << std::left;
-    for (const auto& [label, width] : labels)
+    for (const auto& [label, width] : labels) {
         out << std::setw(width) << label;
+    }
     out << std::right;
-    for (const auto& value : values)
+    for (const auto& value : values) {
         out << std::setw(kValueWidth) << value;
+    }
     out << '\n';
 }
 
@@ -57,16 +61,18 @@ void PrintCorpusRatios(std::ostream& out, const PreparedCorpus& prepared, const 
     const std::string& corpus = prepared.corpus.name;
     for (const Codec reference : {Codec::Zlib, Codec::Lz4Hc}) {
         std::vector<std::string> values;
-        for (const Codec ours : kOurCodecs)
+        for (const Codec ours : kOurCodecs) {
             values.push_back(FormatRatio(
                 RateRatio(rates, DecodeName(corpus, ours), DecodeName(corpus, reference))));
+        }
         PrintRatioRow(out, corpus, "decode speed / " + CodecName(reference), values);
     }
     for (const Codec reference : {Codec::Zlib, Codec::Xz, Codec::XzExtreme}) {
         const double referenceSize = static_cast<double>(FormOf(prepared, reference).size);
         std::vector<std::string> values;
-        for (const Codec ours : kOurCodecs)
+        for (const Codec ours : kOurCodecs) {
             values.push_back(FormatRatio(FormOf(prepared, ours).size / referenceSize));
+        }
         PrintRatioRow(out, corpus, "compressed size / " + CodecName(reference), values);
     }
 }
@@ -78,11 +84,13 @@ void PrintRatioTable(std::ostream& out, const std::vector<PreparedCorpus>& corpo
     out << "\nRatios of ours to the reference, all from this run (speed above 1 is faster, size "
            "below 1 is smaller)\n\n";
     std::vector<std::string> header;
-    for (const Codec ours : kOurCodecs)
+    for (const Codec ours : kOurCodecs) {
         header.push_back(CodecName(ours));
+    }
     PrintRatioRow(out, "corpus", "measure", header);
-    for (const auto& prepared : corpora)
+    for (const auto& prepared : corpora) {
         PrintCorpusRatios(out, prepared, bytesPerSecond);
+    }
 
     out << '\n';
     PrintRatioRow(out, "corpus", "measure", {"Crc32"});
@@ -97,14 +105,16 @@ void PrintRatioTable(std::ostream& out, const std::vector<PreparedCorpus>& corpo
 void PrintSizeTable(std::ostream& out, const std::vector<PreparedCorpus>& corpora) {
     out << "\nCorpora and compressed sizes in bytes (every file compressed on its own)\n\n";
     std::vector<std::string> header{"files", "input"};
-    for (const Codec codec : kAllCodecs)
+    for (const Codec codec : kAllCodecs) {
         header.push_back(CodecName(codec));
+    }
     PrintRow(out, {{"corpus", kCorpusWidth}}, header);
     for (const auto& prepared : corpora) {
         std::vector<std::string> values{std::to_string(prepared.corpus.members.size()),
                                         std::to_string(TotalSize(prepared.corpus))};
-        for (const auto& form : prepared.forms)
+        for (const auto& form : prepared.forms) {
             values.push_back(std::to_string(form.size));
+        }
         PrintRow(out, {{prepared.corpus.name, kCorpusWidth}}, values);
     }
 }

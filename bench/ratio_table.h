@@ -1,11 +1,11 @@
 #pragma once
 // The summary of one run: our decoder's and CRC-32's speed and our encoder's size, each as a ratio
 // to the reference libraries, per corpus; and the compressed sizes behind the size ratios.
-#include <ostream>
-#include <vector>
-
 #include "bench/compressed_corpus.h"
 #include "bench/rate_collector.h"
+
+#include <ostream>
+#include <vector>
 
 namespace bench {
 

@@ -4,6 +4,11 @@
 // checksum is computed anew with the builder's own checksum code.
 //
 // Usage: run-from-swap IMAGE
+#include "builder/bytes/byte_fields.h"
+#include "builder/pe/headers.h"
+#include "builder/pe/image.h"
+#include "builder/pe/pe_format.h"
+
 #include <cstdint>
 #include <exception>
 #include <fstream>
@@ -13,11 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "builder/bytes/byte_fields.h"
-#include "builder/pe/headers.h"
-#include "builder/pe/image.h"
-#include "builder/pe/pe_format.h"
-
 namespace {
 
 constexpr std::uint16_t kRemovableRunFromSwap = 0x0400;
@@ -25,8 +25,9 @@ constexpr std::uint16_t kNetRunFromSwap = 0x0800;
 
 std::vector<std::uint8_t> ReadImage(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!in) {
         throw std::runtime_error("cannot be opened");
+    }
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -34,8 +35,9 @@ void WriteImage(const std::string& path, const std::vector<std::uint8_t>& image)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     out.close();
-    if (!out)
+    if (!out) {
         throw std::runtime_error("cannot be written");
+    }
 }
 
 void MarkRunFromSwap(std::vector<std::uint8_t>& image) {

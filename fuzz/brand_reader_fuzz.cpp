@@ -27,8 +27,9 @@ void CheckIcon(std::span<const std::uint8_t> data) {
     const std::vector<brand::IconGroupEntry> group =
         brand::ReadIconGroup(brand::MakeIconGroup(images, 1));
     for (std::size_t i = 0; i < images.size(); ++i) {
-        if (group.at(i).width != images[i].width || group[i].bytes != images[i].data.size())
+        if (group.at(i).width != images[i].width || group[i].bytes != images[i].data.size()) {
             std::abort();
+        }
     }
 }
 
@@ -45,8 +46,9 @@ void CheckVersion(std::span<const std::uint8_t> data) {
     } catch (const std::invalid_argument&) {
         return;
     }
-    if (brand::ReadVersionInfo(written) != info)
+    if (brand::ReadVersionInfo(written) != info) {
         std::abort();
+    }
 }
 
 void CheckManifest(std::string_view text) {
@@ -57,8 +59,9 @@ void CheckManifest(std::string_view text) {
     }
     for (const std::string_view level : brand::kExecutionLevels) {
         const std::string edited = brand::WithExecutionLevel(text, level);
-        if (brand::ExecutionLevel(edited) != std::string(level))
+        if (brand::ExecutionLevel(edited) != std::string(level)) {
             std::abort();
+        }
     }
 }
 

@@ -4,12 +4,12 @@
 // further than small seeds would reach in a run.
 // Usage: make_hostile_seeds CORPORA_DIR (writes into its pe_reader_fuzz, setup_file_fuzz and
 // brand_reader_fuzz folders)
+#include "tests/pe/hostile_images.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include "tests/pe/hostile_images.h"
 
 namespace {
 

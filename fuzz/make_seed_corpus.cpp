@@ -3,6 +3,9 @@
 // every kind of code (literals of both widths, zero bytes, near and short copies, repeats, far
 // offsets, raw runs) and both block kinds.
 // Usage: make_seed_corpus CORPUS_DIR
+#include "builder/encoder/encoder.h"
+#include "builder/encoder/packed_block.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -12,12 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "builder/encoder/encoder.h"
-#include "builder/encoder/packed_block.h"
-
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
 struct Seed {
@@ -25,11 +25,11 @@ struct Seed {
     Bytes content;
 };
 
-Bytes Random(size_t size, uint32_t state) {
+Bytes Random(size_t size, std::uint32_t state) {
     Bytes bytes(size);
     for (auto& b : bytes) {
         state = state * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(state >> 24);
+        b = static_cast<std::uint8_t>(state >> 24);
     }
     return bytes;
 }
@@ -37,7 +37,7 @@ Bytes Random(size_t size, uint32_t state) {
 Bytes Text(size_t size) {
     static const char* const kWords[] = {"setup ", "file ", "install ", "the ", "of ", "data\n"};
     Bytes bytes;
-    for (uint32_t i = 0; bytes.size() < size; i = i * 7 + 3) {
+    for (std::uint32_t i = 0; bytes.size() < size; i = i * 7 + 3) {
         const char* word = kWords[i % 6];
         bytes.insert(bytes.end(), word, word + std::char_traits<char>::length(word));
     }
@@ -48,8 +48,9 @@ Bytes Text(size_t size) {
 // Values in a narrow band away from zero, as 7-bit literals with a base encode them.
 Bytes Band(size_t size) {
     Bytes bytes = Random(size, 7);
-    for (auto& b : bytes)
-        b = static_cast<uint8_t>(100 + b % 90);
+    for (auto& b : bytes) {
+        b = static_cast<std::uint8_t>(100 + b % 90);
+    }
     return bytes;
 }
 
@@ -65,8 +66,9 @@ Bytes FarRepeat(size_t blockSize, size_t gap) {
 
 Bytes Sparse(size_t size) {
     Bytes bytes(size, 0);
-    for (size_t i = 0; i < size; i += 37)
-        bytes[i] = static_cast<uint8_t>(i);
+    for (size_t i = 0; i < size; i += 37) {
+        bytes[i] = static_cast<std::uint8_t>(i);
+    }
     return bytes;
 }
 
@@ -89,8 +91,9 @@ void Write(const fs::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
-    if (!out)
+    if (!out) {
         throw std::runtime_error("cannot write " + path.string());
+    }
 }
 
 } // namespace

@@ -3,5 +3,5 @@
 // and one byte at a time, exactly as the format reads, with no concern for speed.
 #include <cstdint>
 
-uint32_t ReferenceDecodeStream(const uint8_t* stream, uint32_t streamLength, uint8_t* output,
-                               uint32_t capacity);
+std::uint32_t ReferenceDecodeStream(const std::uint8_t* stream, std::uint32_t streamLength,
+                                    std::uint8_t* output, std::uint32_t capacity);

@@ -43,8 +43,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::cerr.rdbuf(&discard);
     InitCrc32Table();
     std::string pattern = (fs::temp_directory_path() / "setup_file_fuzz.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
+    if (mkdtemp(pattern.data()) == nullptr) {
         std::abort();
+    }
     g_scratch = pattern;
     std::atexit([] {
         std::error_code ignored;
@@ -65,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::remove_all(out);
     const bool known = verified == setup_pack::kExitOk || verified == setup_pack::kExitFaults ||
                        verified == setup_pack::kExitInputOutput;
-    if (!known || (verified == setup_pack::kExitOk && extracted != setup_pack::kExitOk))
+    if (!known || (verified == setup_pack::kExitOk && extracted != setup_pack::kExitOk)) {
         std::abort();
+    }
     return 0;
 }

@@ -19,8 +19,9 @@ constexpr std::uint32_t kMaxCapacity = 1 << 20;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 4 + STREAM_HEADER_SIZE)
+    if (size < 4 + STREAM_HEADER_SIZE) {
         return 0;
+    }
     const std::uint32_t capacity = ReadLe32(data) % (kMaxCapacity + 1);
     std::vector<std::uint8_t> stream(data + 4, data + size);
     std::fill_n(stream.begin() + STREAM_CHECKSUM_OFFSET, 4, 0);
@@ -29,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         DecodeStream(stream.data(), std::uint32_t(stream.size()), output.data(), capacity);
     const std::optional<std::uint32_t> measured = setup_pack::MeasureStream(stream, capacity);
     // The decoder's 0 is both "failed" and "wrote nothing".
-    if (measured.value_or(0) != written)
+    if (measured.value_or(0) != written) {
         std::abort();
+    }
     return 0;
 }

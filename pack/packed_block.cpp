@@ -25,17 +25,20 @@ static int FillBuffer(const u8* packed, u32 packedSize, u8* buffer, u32 unpacked
 
 const u8* UnpackBlock(const u8* block, u32 blockLength) {
     ReleaseUnpacked();
-    if (block == 0 || blockLength < BLOCK_HEADER_SIZE || ReadLe32(block) != BLOCK_SIGNATURE)
+    if (block == 0 || blockLength < BLOCK_HEADER_SIZE || ReadLe32(block) != BLOCK_SIGNATURE) {
         return 0;
+    }
     u32 packedSize = ReadLe32(block + BLOCK_PACKED_SIZE_OFFSET);
     u32 unpackedSize = ReadLe32(block + BLOCK_UNPACKED_SIZE_OFFSET);
     const u8* packed = block + BLOCK_HEADER_SIZE;
     if (blockLength - BLOCK_HEADER_SIZE < packedSize ||
-        Crc32(packed, packedSize) != ReadLe32(block + BLOCK_CRC_OFFSET))
+        Crc32(packed, packedSize) != ReadLe32(block + BLOCK_CRC_OFFSET)) {
         return 0;
+    }
     u8* buffer = (u8*)AllocateZeroed(unpackedSize);
-    if (buffer == 0)
+    if (buffer == 0) {
         return 0;
+    }
     if (!FillBuffer(packed, packedSize, buffer, unpackedSize)) {
         ReleaseZeroed(buffer);
         return 0;

@@ -108,8 +108,9 @@ typedef uintptr_t BitRegister;
 // by byte.
 static int CopyMatch(u8* output, u32 capacity, u32* position, u32 distance, u32 length) {
     u32 at = *position;
-    if (distance == 0 || distance > at)
+    if (distance == 0 || distance > at) {
         return 0;
+    }
     u32 room = capacity - at;
     u32 count = length < room ? length : room;
     u8* to = output + at;
@@ -117,14 +118,17 @@ static int CopyMatch(u8* output, u32 capacity, u32* position, u32 distance, u32 
     u32 copied = count;
     if (distance < WIDE_COPY_WORD) {
         if (count < 2 * WIDE_COPY_WORD) {
-            for (; count != 0; count--)
+            for (; count != 0; count--) {
                 *to++ = *from++;
+            }
         } else {
             u32 period = distance;
-            while (period < WIDE_COPY_WORD)
+            while (period < WIDE_COPY_WORD) {
                 period += distance;
-            for (u32 ahead = period - distance; ahead != 0; ahead--, count--)
+            }
+            for (u32 ahead = period - distance; ahead != 0; ahead--, count--) {
                 *to++ = *from++;
+            }
             from = to - period;
         }
     }
@@ -136,8 +140,9 @@ static int CopyMatch(u8* output, u32 capacity, u32* position, u32 distance, u32 
 // The checksum covers the first declared-size bytes of the buffer, written or not.
 static int ChecksumMatches(const u8* stream, const u8* output, u32 capacity) {
     u32 expected = ReadLe32(stream + STREAM_CHECKSUM_OFFSET);
-    if (expected == 0)
+    if (expected == 0) {
         return 1;
+    }
     u32 declaredSize = ReadLe32(stream + STREAM_DECLARED_SIZE_OFFSET);
     return declaredSize <= capacity && StreamChecksum(output, declaredSize) == expected;
 }
@@ -150,8 +155,9 @@ static int ChecksumMatches(const u8* stream, const u8* output, u32 capacity) {
 
 u32 DecodeStream(const u8* stream, u32 streamLength, u8* output, u32 capacity) {
     if (stream == 0 || output == 0 || streamLength < STREAM_HEADER_SIZE ||
-        ReadLe16(stream) != STREAM_SIGNATURE)
+        ReadLe16(stream) != STREAM_SIGNATURE) {
         return 0;
+    }
     BitRegister bits = 0;
     u32 count = 0;
     u32 in = STREAM_HEADER_SIZE;
@@ -164,8 +170,9 @@ u32 DecodeStream(const u8* stream, u32 streamLength, u8* output, u32 capacity) {
         u32 value, length;
         REFILL();
         if ((bits >> (REGISTER_BITS - 1)) != 0) {
-            if (literalTake == 0)
+            if (literalTake == 0) {
                 goto fail;
+            }
             TAKE(value, literalTake);
             PUT_BYTE(value + literalBias);
             continue;
@@ -181,8 +188,9 @@ u32 DecodeStream(const u8* stream, u32 streamLength, u8* output, u32 capacity) {
             // A repeat match keeps the last offset; a new offset brings its length bonus.
             u32 distance = lastOffset, bonus = 0;
             if (value != STREAM_REPEAT_GAMMA) {
-                if (indexBits == 0 || indexBits > STREAM_MAX_USABLE_INDEX_BITS)
+                if (indexBits == 0 || indexBits > STREAM_MAX_USABLE_INDEX_BITS) {
                     goto fail;
+                }
                 u32 low;
                 TAKE(low, indexBits);
                 distance = ((value - STREAM_OFFSET_GAMMA_BASE) << indexBits) | low;
@@ -199,8 +207,9 @@ u32 DecodeStream(const u8* stream, u32 streamLength, u8* output, u32 capacity) {
                 PUT_BYTE(0);
             } else if (value >= STREAM_NIBBLE_NEAR_FIRST) {
                 u32 distance = value - STREAM_NIBBLE_NEAR_FIRST + 1;
-                if (distance > out)
+                if (distance > out) {
                     goto fail;
+                }
                 u8 near = output[out - distance];
                 PUT_BYTE(near);
             } else {
@@ -217,8 +226,9 @@ u32 DecodeStream(const u8* stream, u32 streamLength, u8* output, u32 capacity) {
                 } else {
                     u32 base = 0;
                     TAKE(bit, 1);
-                    if (bit == 0)
+                    if (bit == 0) {
                         TAKE(base, STREAM_LITERAL_BASE_BITS);
+                    }
                     literalTake = LITERAL_TAKE(STREAM_LITERAL_MIN_WIDTH + bit);
                     literalBias = LITERAL_BIAS(STREAM_LITERAL_MIN_WIDTH + bit, base);
                 }
@@ -238,8 +248,9 @@ u32 DecodeStream(const u8* stream, u32 streamLength, u8* output, u32 capacity) {
             break;
         }
     }
-    if (!ChecksumMatches(stream, output, capacity))
+    if (!ChecksumMatches(stream, output, capacity)) {
         goto fail;
+    }
     return out;
 fail:
     return 0;

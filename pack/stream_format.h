@@ -43,14 +43,18 @@
 // Extra length of a new-offset match. The smallest offsets take the largest bonus, the range after
 // them none; these thresholds are part of the format.
 inline u32 LengthBonus(u32 offset) {
-    if (offset < 0x80u)
+    if (offset < 0x80u) {
         return 4;
-    if (offset < 0x27Fu)
+    }
+    if (offset < 0x27Fu) {
         return 0;
-    if (offset < 0x37FFu)
+    }
+    if (offset < 0x37FFu) {
         return 1;
-    if (offset < 0x10000u)
+    }
+    if (offset < 0x10000u) {
         return 2;
+    }
     return 3;
 }
 
@@ -64,12 +68,15 @@ inline u32 StreamChecksumStep(u32 sum, u32 word) {
 
 inline u32 StreamChecksum(const u8* data, u32 size) {
     u32 sum = 0;
-    if (size < 4)
+    if (size < 4) {
         return 0;
+    }
     u32 at = 0;
-    for (; size - at >= 4; at += 4)
+    for (; size - at >= 4; at += 4) {
         sum = StreamChecksumStep(sum, ReadLe32(data + at));
-    if (at != size)
+    }
+    if (at != size) {
         sum = StreamChecksumStep(sum, ReadLe32(data + size - 4));
+    }
     return sum;
 }

@@ -11,8 +11,9 @@
 // byte that the same copy is about to write, so the result is that of a byte-by-byte copy.
 inline void CopyForward(u8* to, const u8* from, u32 count) {
     for (; count >= WIDE_COPY_WORD;
-         count -= WIDE_COPY_WORD, to += WIDE_COPY_WORD, from += WIDE_COPY_WORD)
+         count -= WIDE_COPY_WORD, to += WIDE_COPY_WORD, from += WIDE_COPY_WORD) {
         __builtin_memcpy(to, from, WIDE_COPY_WORD);
+    }
     if (WIDE_COPY_WORD > 4 && (count & 4) != 0) {
         __builtin_memcpy(to, from, 4);
         to += 4;
@@ -23,6 +24,7 @@ inline void CopyForward(u8* to, const u8* from, u32 count) {
         to += 2;
         from += 2;
     }
-    if ((count & 1) != 0)
+    if ((count & 1) != 0) {
         *to = *from;
+    }
 }

@@ -12,16 +12,19 @@ static const wchar_t* SkipProgramName(const wchar_t* at) {
         }
         return *at == L'"' ? at + 1 : at;
     }
-    while (*at != 0 && !IsBlank(*at))
+    while (*at != 0 && !IsBlank(*at)) {
         at++;
+    }
     return at;
 }
 
 const wchar_t* CommandLineTail(const wchar_t* commandLine) {
-    if (commandLine == 0)
+    if (commandLine == 0) {
         return L"";
+    }
     const wchar_t* at = SkipProgramName(commandLine);
-    while (IsBlank(*at))
+    while (IsBlank(*at)) {
         at++;
+    }
     return at;
 }

@@ -15,8 +15,9 @@ HANDLE OpenWithoutFollowing(const wchar_t* longPath, DWORD access, DWORD share) 
 }
 
 int IdentifyOpenFile(HANDLE file, BY_HANDLE_FILE_INFORMATION* info, FileIdentity* identity) {
-    if (!GetFileInformationByHandle(file, info))
+    if (!GetFileInformationByHandle(file, info)) {
         return 0;
+    }
     identity->volume = info->dwVolumeSerialNumber;
     identity->indexHigh = info->nFileIndexHigh;
     identity->indexLow = info->nFileIndexLow;
@@ -44,10 +45,13 @@ int SetHeldAttributes(HANDLE file, DWORD attributes) {
 // allows it (recent systems on NTFS), and marked the older way where it refuses.
 DWORD MarkHeldForDeletion(HANDLE file) {
     ImmediateDisposition immediate = {DISPOSITION_DELETE | DISPOSITION_POSIX_SEMANTICS};
-    if (SetFileInformationByHandle(file, IMMEDIATE_DISPOSITION_CLASS, &immediate, sizeof immediate))
+    if (SetFileInformationByHandle(file, IMMEDIATE_DISPOSITION_CLASS, &immediate,
+                                   sizeof immediate)) {
         return 0;
+    }
     FILE_DISPOSITION_INFO disposition = {TRUE};
-    if (SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition))
+    if (SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)) {
         return 0;
+    }
     return GetLastError();
 }

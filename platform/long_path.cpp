@@ -14,11 +14,13 @@ int MakeLongPath(const wchar_t* path, wchar_t* out, u32 capacity) {
     // The path rules apply here once, to the caller's own path, and never again to what the long
     // form is extended with.
     DWORD length = GetFullPathNameW(path, FULL_PATH_SIZE, full, 0);
-    if (length == 0 || length >= FULL_PATH_SIZE)
+    if (length == 0 || length >= FULL_PATH_SIZE) {
         return 0;
-    if (BufferTextStartsWith(full, NETWORK_START))
+    }
+    if (BufferTextStartsWith(full, NETWORK_START)) {
         return BufferTextCopy(out, capacity, NETWORK_MARK) &&
                BufferTextAppend(out, capacity, full + 2);
+    }
     return BufferTextCopy(out, capacity, DRIVE_MARK) && BufferTextAppend(out, capacity, full);
 }
 

@@ -1,7 +1,8 @@
-#include <cstdlib>
+#include "platform/memory_native.h"
 
 #include "platform/memory.h"
-#include "platform/memory_native.h"
+
+#include <cstdlib>
 
 static int g_failuresLeft = 0;
 

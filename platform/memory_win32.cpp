@@ -6,6 +6,7 @@ void* AllocateZeroed(u32 size) {
 }
 
 void ReleaseZeroed(void* block) {
-    if (block != 0)
+    if (block != 0) {
         GlobalFree(block);
+    }
 }

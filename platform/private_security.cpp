@@ -17,8 +17,9 @@ static SECURITY_DESCRIPTOR g_descriptor;
 
 static int QueryOwnToken(TOKEN_INFORMATION_CLASS kind, void* buffer, DWORD size) {
     HANDLE token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
         return 0;
+    }
     DWORD length = 0;
     BOOL ok = GetTokenInformation(token, kind, buffer, size, &length);
     CloseHandle(token);
@@ -63,18 +64,22 @@ int MakePrivateSecurity(SECURITY_ATTRIBUTES* attributes) {
     PACL acl = (PACL)g_acl;
     PSID user = CurrentUserSid();
     if (user == 0 || !MakeWellKnownSid(WinLocalSystemSid, g_systemSid) ||
-        !MakeWellKnownSid(WinBuiltinAdministratorsSid, g_adminsSid))
+        !MakeWellKnownSid(WinBuiltinAdministratorsSid, g_adminsSid)) {
         return 0;
+    }
     if (!InitializeAcl(acl, sizeof g_acl, ACL_REVISION) || !AllowFullControl(acl, user) ||
-        !AllowFullControl(acl, g_systemSid) || !AllowFullControl(acl, g_adminsSid))
+        !AllowFullControl(acl, g_systemSid) || !AllowFullControl(acl, g_adminsSid)) {
         return 0;
+    }
     if (!InitializeSecurityDescriptor(&g_descriptor, SECURITY_DESCRIPTOR_REVISION) ||
         !SetSecurityDescriptorDacl(&g_descriptor, TRUE, acl, FALSE) ||
-        !SetSecurityDescriptorControl(&g_descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+        !SetSecurityDescriptorControl(&g_descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
         return 0;
+    }
     // Without the label the directory is still private to the user, as it was before labels.
-    if (RunsElevated())
+    if (RunsElevated()) {
         LabelHighIntegrity();
+    }
     attributes->nLength = sizeof *attributes;
     attributes->lpSecurityDescriptor = &g_descriptor;
     attributes->bInheritHandle = FALSE;

@@ -23,8 +23,9 @@ int ExactAnsiText(const WCHAR* wide, char* text, u32 capacity) {
     int written = WideCharToMultiByte(CP_ACP, 0, wide, -1, text, (int)capacity, 0, 0);
     if (!LAUNCHER_NO_ANSI_FORM && written != 0 &&
         MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, back, WIDE_PATH_SIZE) != 0 &&
-        IsSameWideText(wide, back))
+        IsSameWideText(wide, back)) {
         return 1;
+    }
     text[0] = 0;
     return 0;
 }
@@ -33,8 +34,9 @@ int ShortAnsiPath(const WCHAR* widePath, char* path, u32 capacity) {
     WCHAR shortPath[WIDE_PATH_SIZE];
     path[0] = 0;
     DWORD length = GetShortPathNameW(widePath, shortPath, WIDE_PATH_SIZE);
-    if (length == 0 || length >= WIDE_PATH_SIZE)
+    if (length == 0 || length >= WIDE_PATH_SIZE) {
         return 0;
+    }
     return ExactAnsiText(shortPath, path, capacity);
 }
 
@@ -42,10 +44,12 @@ int PreferredSpelling(const WCHAR* widePath, WCHAR* spelled, u32 capacity) {
     char spelling[WIDE_PATH_SIZE];
     u32 bytes = capacity < WIDE_PATH_SIZE ? capacity : WIDE_PATH_SIZE;
     if ((ExactAnsiText(widePath, spelling, bytes) || ShortAnsiPath(widePath, spelling, bytes)) &&
-        WidenPath(spelling, spelled, capacity))
+        WidenPath(spelling, spelled, capacity)) {
         return 1;
-    if (BufferTextCopy(spelled, capacity, widePath))
+    }
+    if (BufferTextCopy(spelled, capacity, widePath)) {
         return 1;
+    }
     spelled[0] = 0;
     return 0;
 }

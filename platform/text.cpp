@@ -20,8 +20,9 @@ int TextEndsWith(const char* text, char c) {
 
 int TextContains(const char* text, char c) {
     for (; *text != 0; text++) {
-        if (*text == c)
+        if (*text == c) {
             return 1;
+        }
     }
     return 0;
 }
@@ -39,8 +40,9 @@ static void FormatUnsigned(u32 value, u32 base, char* out) {
         reversed[n++] = digits[value % base];
         value /= base;
     } while (value != 0);
-    for (u32 i = 0; i < n; i++)
+    for (u32 i = 0; i < n; i++) {
         out[i] = reversed[n - 1 - i];
+    }
     out[n] = 0;
 }
 

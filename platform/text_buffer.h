@@ -6,24 +6,28 @@
 
 template <typename Char> u32 BufferTextLength(const Char* text) {
     u32 n = 0;
-    while (text[n] != 0)
+    while (text[n] != 0) {
         n++;
+    }
     return n;
 }
 
 template <typename Char> int BufferTextAppend(Char* buffer, u32 capacity, const Char* tail) {
     u32 start = BufferTextLength(buffer);
     u32 extra = BufferTextLength(tail);
-    if (start + extra + 1 > capacity)
+    if (start + extra + 1 > capacity) {
         return 0;
-    for (u32 i = 0; i <= extra; i++)
+    }
+    for (u32 i = 0; i <= extra; i++) {
         buffer[start + i] = tail[i];
+    }
     return 1;
 }
 
 template <typename Char> int BufferTextCopy(Char* buffer, u32 capacity, const Char* text) {
-    if (BufferTextLength(text) + 1 > capacity)
+    if (BufferTextLength(text) + 1 > capacity) {
         return 0;
+    }
     buffer[0] = 0;
     return BufferTextAppend(buffer, capacity, text);
 }
@@ -37,16 +41,18 @@ template <typename Char> int BufferTextEndsWith(const Char* text, Char c) {
 // Appends a backslash unless text already ends in one (or is empty). 0 when it does not fit.
 template <typename Char> int BufferTextEndWithBackslash(Char* buffer, u32 capacity) {
     static const Char backslash[] = {'\\', 0};
-    if (buffer[0] == 0 || BufferTextEndsWith(buffer, backslash[0]))
+    if (buffer[0] == 0 || BufferTextEndsWith(buffer, backslash[0])) {
         return 1;
+    }
     return BufferTextAppend(buffer, capacity, backslash);
 }
 
 // 1 when text begins with prefix.
 template <typename Char> int BufferTextStartsWith(const Char* text, const Char* prefix) {
     for (u32 i = 0; prefix[i] != 0; i++) {
-        if (text[i] != prefix[i])
+        if (text[i] != prefix[i]) {
             return 0;
+        }
     }
     return 1;
 }

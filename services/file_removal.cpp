@@ -15,19 +15,22 @@ i32 RemoveOpenFile(HANDLE file, const BY_HANDLE_FILE_INFORMATION* info, u32 flag
     int cleared = (flags & REMOVE_FORCE) && SetHeldAttributes(file, FILE_ATTRIBUTE_NORMAL);
     DWORD refusal = MarkHeldForDeletion(file);
     // Attributes belong to the file, not to one of its names: one that remains keeps its own.
-    if (cleared && (refusal != 0 || info->nNumberOfLinks > 1))
+    if (cleared && (refusal != 0 || info->nNumberOfLinks > 1)) {
         SetHeldAttributes(file, info->dwFileAttributes);
+    }
     return refusal == 0 ? FILE_REMOVED : Refusal(refusal, info, cleared);
 }
 
 i32 RemoveFileAtLongPath(const wchar_t* longPath, u32 flags) {
     DWORD access = DELETE | FILE_READ_ATTRIBUTES;
-    if (flags & REMOVE_FORCE)
+    if (flags & REMOVE_FORCE) {
         access |= FILE_WRITE_ATTRIBUTES;
+    }
     HANDLE file = CreateFileW(longPath, access, REMOVAL_SHARE_ALL, 0, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT, 0);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
         return GetLastError() == ERROR_SHARING_VIOLATION ? FILE_HELD : FILE_STAYS;
+    }
     BY_HANDLE_FILE_INFORMATION info;
     FileIdentity identity;
     i32 outcome =
@@ -40,7 +43,8 @@ i32 RemoveFile(const char* path, u32 flags) {
     wchar_t widePath[LONG_PATH_SIZE];
     wchar_t longPath[LONG_PATH_SIZE];
     if (path == 0 || !WidenPath(path, widePath, LONG_PATH_SIZE) ||
-        !MakeLongPath(widePath, longPath, LONG_PATH_SIZE))
+        !MakeLongPath(widePath, longPath, LONG_PATH_SIZE)) {
         return FILE_STAYS;
+    }
     return RemoveFileAtLongPath(longPath, flags);
 }

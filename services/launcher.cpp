@@ -18,12 +18,15 @@ static const wchar_t OPEN_VERB[] = L"Open";
 // some other place, so then the program is better left to start in the current directory.
 static int DeriveDirectory(const wchar_t* file, wchar_t directory[DERIVED_DIRECTORY_SIZE]) {
     for (u32 i = BufferTextLength(file); i-- > 1;) {
-        if (file[i] != '\\')
+        if (file[i] != '\\') {
             continue;
-        if (i + 2 > DERIVED_DIRECTORY_SIZE)
+        }
+        if (i + 2 > DERIVED_DIRECTORY_SIZE) {
             return 0;
-        for (u32 k = 0; k <= i; k++)
+        }
+        for (u32 k = 0; k <= i; k++) {
             directory[k] = file[k];
+        }
         directory[i + 1] = 0;
         return 1;
     }
@@ -34,17 +37,20 @@ static int DeriveDirectory(const wchar_t* file, wchar_t directory[DERIVED_DIRECT
 // inherits the current directory, which the launch makes the program directory.
 static const wchar_t* ChooseDirectory(const wchar_t* file, const wchar_t* workingDirectory,
                                       wchar_t derived[DERIVED_DIRECTORY_SIZE]) {
-    if (workingDirectory != 0 && workingDirectory[0] != 0)
+    if (workingDirectory != 0 && workingDirectory[0] != 0) {
         return workingDirectory;
-    if (DeriveDirectory(file, derived))
+    }
+    if (DeriveDirectory(file, derived)) {
         return derived;
+    }
     return 0;
 }
 
 HANDLE LaunchProgram(const wchar_t* file, const wchar_t* parameters,
                      const wchar_t* workingDirectory, u32 flags) {
-    if (file == 0)
+    if (file == 0) {
         return 0;
+    }
     wchar_t derived[DERIVED_DIRECTORY_SIZE];
     SHELLEXECUTEINFOW request = {};
     request.cbSize = SHELL_REQUEST_SIZE;
@@ -56,11 +62,14 @@ HANDLE LaunchProgram(const wchar_t* file, const wchar_t* parameters,
     request.lpDirectory = ChooseDirectory(file, workingDirectory, derived);
     request.nShow = (flags & LAUNCH_HIDDEN) ? SW_HIDE : SW_SHOWNORMAL;
     SetCurrentDirectoryW(ProgramDirectory());
-    if (!ShellExecuteExW(&request))
+    if (!ShellExecuteExW(&request)) {
         return 0;
-    if (request.hProcess == 0)
+    }
+    if (request.hProcess == 0) {
         return LAUNCH_NO_PROCESS;
-    if (flags & LAUNCH_WAIT)
+    }
+    if (flags & LAUNCH_WAIT) {
         WaitForSingleObject(request.hProcess, INFINITE);
+    }
     return request.hProcess;
 }

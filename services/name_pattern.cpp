@@ -8,8 +8,9 @@ static int SameLetter(wchar_t a, wchar_t b) {
 
 // What is left of the pattern once the name is used up: stars alone, or a final ".*".
 static int MatchesNothingLeft(const wchar_t* pattern) {
-    while (*pattern == '*')
+    while (*pattern == '*') {
         pattern++;
+    }
     return pattern[0] == 0 || (pattern[0] == '.' && pattern[1] == '*' && pattern[2] == 0);
 }
 

@@ -33,8 +33,9 @@ static HANDLE CreateAndWait(const wchar_t* program, const wchar_t* workingDirect
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     if (!CreateProcessW(program, g_commandLine, 0, 0, FALSE, 0, 0, workingDirectory, &startup,
-                        &process))
+                        &process)) {
         return 0;
+    }
     CloseHandle(process.hThread);
     WaitForSingleObject(process.hProcess, INFINITE);
     return process.hProcess;
@@ -52,10 +53,12 @@ static HANDLE ShellStartAndWait(const wchar_t* program, const wchar_t* tail,
     request.lpParameters = tail;
     request.lpDirectory = workingDirectory;
     request.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&request))
+    if (!ShellExecuteExW(&request)) {
         return 0;
-    if (request.hProcess == 0)
+    }
+    if (request.hProcess == 0) {
         return START_NO_PROCESS;
+    }
     WaitForSingleObject(request.hProcess, INFINITE);
     return request.hProcess;
 }
@@ -67,9 +70,11 @@ HANDLE StartProgramAndWait(const wchar_t* program, const wchar_t* tail,
         return 0;
     }
     HANDLE process = CreateAndWait(program, workingDirectory);
-    if (process == 0 && GetLastError() == ERROR_ELEVATION_REQUIRED)
+    if (process == 0 && GetLastError() == ERROR_ELEVATION_REQUIRED) {
         process = ShellStartAndWait(program, tail, workingDirectory);
-    if (process == 0)
+    }
+    if (process == 0) {
         *error = GetLastError();
+    }
     return process;
 }

@@ -17,8 +17,9 @@ static int IsDriveDesignation(const wchar_t* path, u32 length) {
 
 // A two-character designation becomes the root of its drive; three characters are asked as given.
 static i32 ProbeDrive(wchar_t path[PROBE_PATH_SIZE], u32 length) {
-    if (length == 2)
+    if (length == 2) {
         BufferTextAppend(path, PROBE_PATH_SIZE, L"\\");
+    }
     return GetDriveTypeW(path) > LAST_UNUSABLE_DRIVE_TYPE ? PROBE_DIRECTORY : PROBE_NOTHING;
 }
 
@@ -26,8 +27,9 @@ static i32 ProbeDrive(wchar_t path[PROBE_PATH_SIZE], u32 length) {
 static i32 ProbeFirstMatch(const wchar_t* pattern) {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(pattern, &found);
-    if (search == INVALID_HANDLE_VALUE)
+    if (search == INVALID_HANDLE_VALUE) {
         return PROBE_NOTHING;
+    }
     i32 result = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PROBE_DIRECTORY
                                                                      : (i32)found.nFileSizeLow;
     FindClose(search);
@@ -35,17 +37,21 @@ static i32 ProbeFirstMatch(const wchar_t* pattern) {
 }
 
 i32 ProbeFileSize(const wchar_t* path) {
-    if (path == 0 || path[0] == 0)
+    if (path == 0 || path[0] == 0) {
         return PROBE_NOTHING;
+    }
     SetCurrentDirectoryW(ProgramDirectory());
     wchar_t copy[PROBE_PATH_SIZE];
     // A cut path could name another file, whose size would then pass for this one's.
-    if (!BufferTextCopy(copy, PROBE_PATH_SIZE, path))
+    if (!BufferTextCopy(copy, PROBE_PATH_SIZE, path)) {
         return PROBE_NOTHING;
+    }
     u32 length = BufferTextLength(copy);
-    if (IsDriveDesignation(copy, length))
+    if (IsDriveDesignation(copy, length)) {
         return ProbeDrive(copy, length);
-    if (copy[length - 1] == '\\')
+    }
+    if (copy[length - 1] == '\\') {
         copy[length - 1] = 0;
+    }
     return ProbeFirstMatch(copy);
 }

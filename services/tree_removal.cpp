@@ -93,11 +93,13 @@ static int IsWalkedDirectory(DWORD attributes) {
 static int EntryPath(const Level* level, const FILE_ID_BOTH_DIR_INFO* entry) {
     u32 at = level->pathLength;
     u32 length = NameLength(entry);
-    if (at + 1 + length > HANDLE_PATH_LIMIT)
+    if (at + 1 + length > HANDLE_PATH_LIMIT) {
         return 0;
+    }
     g_path[at++] = '\\';
-    for (u32 i = 0; i < length; i++)
+    for (u32 i = 0; i < length; i++) {
         g_path[at++] = entry->FileName[i];
+    }
     g_path[at] = 0;
     return 1;
 }
@@ -119,15 +121,18 @@ static DWORD ForceAccess(u32 flags) {
 // Opens the listed entry itself, never through a link, and only while it is still that entry.
 static HANDLE OpenEntry(const Level* level, const FILE_ID_BOTH_DIR_INFO* entry, DWORD access,
                         BY_HANDLE_FILE_INFORMATION* info) {
-    if (!EntryPath(level, entry))
+    if (!EntryPath(level, entry)) {
         return INVALID_HANDLE_VALUE;
+    }
     HANDLE opened = OpenWithoutFollowing(g_path, access, REMOVAL_SHARE_ALL);
-    if (opened == INVALID_HANDLE_VALUE)
+    if (opened == INVALID_HANDLE_VALUE) {
         return opened;
+    }
     FileIdentity identity;
     if (IdentifyOpenFile(opened, info, &identity) &&
-        IsListedEntry(entry, level->info.dwVolumeSerialNumber, info))
+        IsListedEntry(entry, level->info.dwVolumeSerialNumber, info)) {
         return opened;
+    }
     CloseHandle(opened);
     return INVALID_HANDLE_VALUE;
 }
@@ -144,12 +149,14 @@ static void RemoveFilesAndLinks(const Level* level, const wchar_t* pattern, u32 
     for (const FILE_ID_BOTH_DIR_INFO* entry; (entry = NextEntry(&listing)) != 0;) {
         int linkedDirectory = (entry->FileAttributes & KIND_ATTRIBUTES) == KIND_ATTRIBUTES;
         if (!Matches(entry, pattern) || IsWalkedDirectory(entry->FileAttributes) ||
-            (linkedDirectory && !(flags & REMOVE_RECURSIVE)))
+            (linkedDirectory && !(flags & REMOVE_RECURSIVE))) {
             continue;
+        }
         BY_HANDLE_FILE_INFORMATION info;
         HANDLE file = OpenEntry(level, entry, ENTRY_ACCESS | ForceAccess(flags), &info);
-        if (file == INVALID_HANDLE_VALUE)
+        if (file == INVALID_HANDLE_VALUE) {
             continue;
+        }
         RemoveOpenFile(file, &info, flags);
         CloseHandle(file);
     }
@@ -163,8 +170,9 @@ static int OpenSubdirectory(const Level* level, const wchar_t* pattern, u32 skip
     Listing listing;
     StartListing(&listing, level->directory);
     for (const FILE_ID_BOTH_DIR_INFO* entry; (entry = NextEntry(&listing)) != 0;) {
-        if (!Matches(entry, pattern) || !IsWalkedDirectory(entry->FileAttributes) || skip-- != 0)
+        if (!Matches(entry, pattern) || !IsWalkedDirectory(entry->FileAttributes) || skip-- != 0) {
             continue;
+        }
         child->directory = OpenEntry(level, entry, DIRECTORY_ACCESS, &child->info);
         child->pathLength = level->pathLength + 1 + NameLength(entry);
         return 1;
@@ -189,10 +197,11 @@ static void RemoveSubdirectories(const Level* level, const wchar_t* pattern, u32
             stayed++;
             continue;
         }
-        if (IsSameDirectory(&child.info, &removed) || !RemoveLevel(&child, pattern, flags))
+        if (IsSameDirectory(&child.info, &removed) || !RemoveLevel(&child, pattern, flags)) {
             stayed++;
-        else
+        } else {
             removed = child.info;
+        }
         CloseHandle(child.directory);
     }
 }
@@ -203,8 +212,9 @@ static int DeleteLevelDirectory(const Level* level, u32 flags) {
     g_path[level->pathLength] = 0;
     HANDLE deleting =
         OpenWithoutFollowing(g_path, ENTRY_ACCESS | ForceAccess(flags), REMOVAL_SHARE_ALL);
-    if (deleting == INVALID_HANDLE_VALUE)
+    if (deleting == INVALID_HANDLE_VALUE) {
         return 0;
+    }
     BY_HANDLE_FILE_INFORMATION info;
     int deleted = GetFileInformationByHandle(deleting, &info) &&
                   IsSameDirectory(&info, &level->info) &&
@@ -218,34 +228,40 @@ static int DeleteLevelDirectory(const Level* level, u32 flags) {
 // are closed. 1 when it was deleted.
 static int RemoveLevel(const Level* level, const wchar_t* pattern, u32 flags) {
     RemoveFilesAndLinks(level, pattern, flags);
-    if (flags & REMOVE_RECURSIVE)
+    if (flags & REMOVE_RECURSIVE) {
         RemoveSubdirectories(level, pattern, flags);
+    }
     return DeleteLevelDirectory(level, flags);
 }
 
 // The caller's pattern in the wide form; absent or empty gives the default.
 static int WidePattern(const char* pattern, wchar_t out[PATTERN_SIZE]) {
-    if (pattern == 0 || pattern[0] == 0)
+    if (pattern == 0 || pattern[0] == 0) {
         return BufferTextCopy(out, PATTERN_SIZE, DEFAULT_PATTERN);
+    }
     return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, pattern, -1, out, PATTERN_SIZE) != 0;
 }
 
 HANDLE HoldDirectory(const wchar_t* directory, const FileIdentity* expected) {
     SetCurrentDirectoryW(ProgramDirectory());
     if (directory == 0 || directory[0] == 0 ||
-        !MakeLongPath(directory, g_path, HANDLE_PATH_LIMIT + 1))
+        !MakeLongPath(directory, g_path, HANDLE_PATH_LIMIT + 1)) {
         return INVALID_HANDLE_VALUE;
+    }
     u32 length = BufferTextLength(g_path);
-    if (g_path[length - 1] == '\\')
+    if (g_path[length - 1] == '\\') {
         g_path[length - 1] = 0;
+    }
     HANDLE held = OpenWithoutFollowing(g_path, DIRECTORY_ACCESS, REMOVAL_SHARE_ALL);
-    if (held == INVALID_HANDLE_VALUE)
+    if (held == INVALID_HANDLE_VALUE) {
         return held;
+    }
     BY_HANDLE_FILE_INFORMATION info;
     FileIdentity identity;
     if (IdentifyOpenFile(held, &info, &identity) && IsWalkedDirectory(info.dwFileAttributes) &&
-        (expected == 0 || IsSameFile(expected, &identity)))
+        (expected == 0 || IsSameFile(expected, &identity))) {
         return held;
+    }
     CloseHandle(held);
     return INVALID_HANDLE_VALUE;
 }
@@ -255,8 +271,9 @@ HANDLE HoldDirectory(const wchar_t* directory, const FileIdentity* expected) {
 static int StartLevel(HANDLE directory, Level* level) {
     level->directory = directory;
     if (!GetFileInformationByHandle(directory, &level->info) ||
-        !HeldPath(directory, g_path, HANDLE_PATH_LIMIT + 1))
+        !HeldPath(directory, g_path, HANDLE_PATH_LIMIT + 1)) {
         return 0;
+    }
     level->pathLength = BufferTextLength(g_path);
     return 1;
 }
@@ -264,27 +281,31 @@ static int StartLevel(HANDLE directory, Level* level) {
 i32 RemoveFileInHeldDirectory(HANDLE directory, const wchar_t* name, u32 flags) {
     Level level;
     if (!StartLevel(directory, &level) || !BufferTextAppend(g_path, HANDLE_PATH_LIMIT + 1, L"\\") ||
-        !BufferTextAppend(g_path, HANDLE_PATH_LIMIT + 1, name))
+        !BufferTextAppend(g_path, HANDLE_PATH_LIMIT + 1, name)) {
         return FILE_STAYS;
+    }
     return RemoveFileAtLongPath(g_path, flags);
 }
 
 int RemoveHeldTree(HANDLE directory, const char* pattern, u32 flags) {
     wchar_t widePattern[PATTERN_SIZE];
     Level level;
-    if (!WidePattern(pattern, widePattern) || !StartLevel(directory, &level))
+    if (!WidePattern(pattern, widePattern) || !StartLevel(directory, &level)) {
         return 0;
+    }
     return RemoveLevel(&level, widePattern, flags);
 }
 
 int RemoveDirectoryTree(const char* directory, const char* pattern, u32 flags) {
     wchar_t wideDirectory[LONG_PATH_SIZE];
     // Text that the code page cannot read names no directory, as an absent one names none.
-    if (directory == 0 || !WidenPath(directory, wideDirectory, LONG_PATH_SIZE))
+    if (directory == 0 || !WidenPath(directory, wideDirectory, LONG_PATH_SIZE)) {
         wideDirectory[0] = 0;
+    }
     HANDLE held = HoldDirectory(wideDirectory, 0);
-    if (held == INVALID_HANDLE_VALUE)
+    if (held == INVALID_HANDLE_VALUE) {
         return 0;
+    }
     int removed = RemoveHeldTree(held, pattern, flags);
     CloseHandle(held);
     return removed;

@@ -12,8 +12,9 @@ int CreateOutputFile(OutputFile* file, const wchar_t* path) {
 void WriteOutputFile(OutputFile* file, const void* bytes, u32 count) {
     DWORD written = 0;
     if (WriteFile(file->handle, bytes, count, &written, 0) && written == count &&
-        FlushFileBuffers(file->handle))
+        FlushFileBuffers(file->handle)) {
         return;
+    }
     SetFilePointer(file->handle, 0, 0, FILE_BEGIN);
     SetEndOfFile(file->handle);
 }

@@ -10,8 +10,9 @@
 
 u32 FailedRunExitCode(u32 error) {
     // A step that failed without saying why must still not look like a success.
-    if (error == 0)
+    if (error == 0) {
         error = ERROR_GEN_FAILURE;
+    }
     return WIN32_FAILURE_CODE | (error & 0xFFFFu);
 }
 
@@ -19,10 +20,12 @@ u32 FailedRunExitCode(u32 error) {
 // damaged block leaves the file empty, which the system would only call no program at all.
 static u32 InstallerFileFault(const wchar_t* installer) {
     i32 size = ProbeFileSize(installer);
-    if (size == PROBE_NOTHING)
+    if (size == PROBE_NOTHING) {
         return ERROR_FILE_NOT_FOUND;
-    if (size == 0)
+    }
+    if (size == 0) {
         return ERROR_FILE_CORRUPT;
+    }
     return 0;
 }
 
@@ -37,14 +40,17 @@ static u32 EndedInstallerExitCode(HANDLE installer) {
 
 u32 RunInstallerPassingThrough(const wchar_t* installer, const wchar_t* workDirectory) {
     u32 fault = InstallerFileFault(installer);
-    if (fault != 0)
+    if (fault != 0) {
         return FailedRunExitCode(fault);
+    }
     u32 error = 0;
     HANDLE started =
         StartProgramAndWait(installer, CommandLineTail(GetCommandLineW()), workDirectory, &error);
-    if (started == 0)
+    if (started == 0) {
         return FailedRunExitCode(error);
-    if (started == START_NO_PROCESS)
+    }
+    if (started == START_NO_PROCESS) {
         return FailedRunExitCode(ERROR_INVALID_HANDLE);
+    }
     return EndedInstallerExitCode(started);
 }

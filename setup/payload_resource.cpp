@@ -4,11 +4,13 @@
 
 int LoadPayloadResource(const char* name, PayloadResource* resource) {
     HRSRC found = FindResourceA(GetModuleHandleA(0), name, PAYLOAD_TYPE);
-    if (found == 0)
+    if (found == 0) {
         return 0;
+    }
     HGLOBAL loaded = LoadResource(0, found);
-    if (loaded == 0)
+    if (loaded == 0) {
         return 0;
+    }
     resource->bytes = (const u8*)LockResource(loaded);
     resource->size = SizeofResource(0, found);
     resource->handle = loaded;

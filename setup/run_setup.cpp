@@ -32,16 +32,18 @@ static constexpr const char* UNINSTALLER_TO_HOLD = NAMED_PAYLOAD[UNINSTALLER_PAY
 static constexpr int FitsWorkDirectory(const char* name) {
     u32 length = 0;
     for (; name[length] != 0; length++) {
-        if ((u8)name[length] > 0x7F)
+        if ((u8)name[length] > 0x7F) {
             return 0;
+        }
     }
     return length <= WORK_FILE_NAME_LIMIT;
 }
 
 static constexpr int EveryNameFitsWorkDirectory() {
     for (const PayloadName& row : NAMED_PAYLOAD) {
-        if (!FitsWorkDirectory(row.fileName))
+        if (!FitsWorkDirectory(row.fileName)) {
             return 0;
+        }
     }
     return FitsWorkDirectory(INSTALLER_TO_START) && FitsWorkDirectory(INSTALLER_TO_PROBE) &&
            DECIMAL_TEXT_SIZE - 1 <= WORK_FILE_NAME_LIMIT;
@@ -58,13 +60,16 @@ static void StartUp() {
 // path = workDirectory + name (ASCII); 0 when it does not fit.
 static int WorkFilePath(wchar_t path[WORK_FILE_PATH_SIZE], const wchar_t* workDirectory,
                         const char* name) {
-    if (!BufferTextCopy(path, WORK_FILE_PATH_SIZE, workDirectory))
+    if (!BufferTextCopy(path, WORK_FILE_PATH_SIZE, workDirectory)) {
         return 0;
+    }
     u32 at = BufferTextLength(path);
-    if (at + TextLength(name) >= WORK_FILE_PATH_SIZE)
+    if (at + TextLength(name) >= WORK_FILE_PATH_SIZE) {
         return 0;
-    for (; *name != 0; name++)
+    }
+    for (; *name != 0; name++) {
         path[at++] = (wchar_t)*name;
+    }
     path[at] = 0;
     return 1;
 }
@@ -72,8 +77,9 @@ static int WorkFilePath(wchar_t path[WORK_FILE_PATH_SIZE], const wchar_t* workDi
 static void ExtractNamedPayload(const wchar_t* workDirectory) {
     wchar_t path[WORK_FILE_PATH_SIZE];
     for (const PayloadName& row : NAMED_PAYLOAD) {
-        if (WorkFilePath(path, workDirectory, row.fileName))
+        if (WorkFilePath(path, workDirectory, row.fileName)) {
             ExtractPackedResource(path, row.resourceName);
+        }
     }
 }
 
@@ -89,18 +95,21 @@ static void ExtractNumberedPayload(const wchar_t* workDirectory) {
         FormatDecimal(number, decimal);
         TextCopy(resourceName, sizeof resourceName, NUMBERED_PREFIX);
         TextAppend(resourceName, sizeof resourceName, hex);
-        if (!WorkFilePath(path, workDirectory, decimal))
+        if (!WorkFilePath(path, workDirectory, decimal)) {
             return;
-        if (!ExtractVerbatimResource(path, resourceName))
+        }
+        if (!ExtractVerbatimResource(path, resourceName)) {
             return;
+        }
     }
 }
 
 // The code the setup ends with when no installer ran: 0 from the default launcher, whatever
 // happened, as the setups built on it rely on; the reason from the pass-through one.
 static u32 NoInstallerExitCode(u32 error) {
-    if constexpr (LAUNCHER_PASS_THROUGH)
+    if constexpr (LAUNCHER_PASS_THROUGH) {
         return FailedRunExitCode(error);
+    }
     return 0;
 }
 
@@ -109,22 +118,27 @@ static u32 NoInstallerExitCode(u32 error) {
 // query, so the poll also ends once the handle is signalled.
 static u32 RunInstaller(const wchar_t* workDirectory) {
     wchar_t path[WORK_FILE_PATH_SIZE];
-    if (!WorkFilePath(path, workDirectory, INSTALLER_TO_START))
+    if (!WorkFilePath(path, workDirectory, INSTALLER_TO_START)) {
         return NoInstallerExitCode(ERROR_FILENAME_EXCED_RANGE);
-    if constexpr (LAUNCHER_PASS_THROUGH)
+    }
+    if constexpr (LAUNCHER_PASS_THROUGH) {
         return RunInstallerPassingThrough(path, workDirectory);
+    }
     HANDLE installer = LaunchProgram(path, L"", workDirectory, LAUNCH_WAIT);
-    if (installer == 0)
+    if (installer == 0) {
         return 0;
+    }
     DWORD exitCode;
     while (GetExitCodeProcess(installer, &exitCode) && exitCode == STILL_ACTIVE) {
-        if (WaitForSingleObject(installer, 0) == WAIT_OBJECT_0)
+        if (WaitForSingleObject(installer, 0) == WAIT_OBJECT_0) {
             break;
+        }
     }
     // Kept open, the handle would keep the ended process, and with it its image, for the whole
     // clean-up.
-    if (installer != LAUNCH_NO_PROCESS)
+    if (installer != LAUNCH_NO_PROCESS) {
         CloseHandle(installer);
+    }
     return 0;
 }
 
@@ -132,8 +146,9 @@ static void RemoveWorkDirectory(const wchar_t* workDirectory, const FileIdentity
     wchar_t installer[WORK_FILE_PATH_SIZE];
     wchar_t uninstaller[WORK_FILE_PATH_SIZE];
     if (WorkFilePath(installer, workDirectory, INSTALLER_TO_PROBE) &&
-        WorkFilePath(uninstaller, workDirectory, UNINSTALLER_TO_HOLD))
+        WorkFilePath(uninstaller, workDirectory, UNINSTALLER_TO_HOLD)) {
         CleanUpWorkDirectory(workDirectory, installer, uninstaller, identity);
+    }
 }
 
 extern "C" void RunSetup() {

@@ -21,21 +21,24 @@ struct Holder {
 static const wchar_t* BareName(const wchar_t* path) {
     const wchar_t* name = path;
     for (const wchar_t* at = path; *at != 0; at++) {
-        if (*at == '\\')
+        if (*at == '\\') {
             name = at + 1;
+        }
     }
     return name;
 }
 
 static i32 RemoveHolder(HANDLE workDirectory, Holder* holder) {
-    if (holder->path == 0 || ProbeFileSize(holder->path) == PROBE_NOTHING)
+    if (holder->path == 0 || ProbeFileSize(holder->path) == PROBE_NOTHING) {
         return FILE_REMOVED;
+    }
     i32 outcome = RemoveFileInHeldDirectory(workDirectory, BareName(holder->path), REMOVE_FORCE);
     // A name still found after its deletion is "delete pending": a process still holds the file,
     // and the system refuses the name, or takes the deletion again, just as for a file that stays
     // or one that goes. Only this record tells them apart.
-    if (holder->deleted)
+    if (holder->deleted) {
         return FILE_HELD;
+    }
     holder->deleted = outcome == FILE_REMOVED;
     return outcome;
 }
@@ -52,8 +55,9 @@ static i32 RemoveHolders(HANDLE workDirectory, Holder* installer, Holder* uninst
 static int RemovalPass(const wchar_t* workDirectory, const FileIdentity* identity,
                        Holder* installer, Holder* uninstaller, i32* outcome, int* removed) {
     HANDLE held = HoldDirectory(workDirectory, identity);
-    if (held == INVALID_HANDLE_VALUE)
+    if (held == INVALID_HANDLE_VALUE) {
         return 0;
+    }
     *outcome = RemoveHolders(held, installer, uninstaller);
     *removed = *outcome == FILE_REMOVED && RemoveHeldTree(held, REMOVAL_PATTERN, REMOVAL_FLAGS);
     CloseHandle(held);
@@ -72,8 +76,9 @@ void CleanUpWorkDirectory(const wchar_t* workDirectory, const wchar_t* installer
                           const wchar_t* uninstaller, const FileIdentity* identity) {
     Holder installerHolder = {installer, 0};
     Holder uninstallerHolder = {uninstaller, 0};
-    if (ProbeFileSize(installer) <= 0)
+    if (ProbeFileSize(installer) <= 0) {
         return;
+    }
     for (u32 fruitless = 0;;) {
         i32 outcome = FILE_STAYS;
         int removed = 0;
@@ -81,10 +86,12 @@ void CleanUpWorkDirectory(const wchar_t* workDirectory, const wchar_t* installer
                                &outcome, &removed);
         Sleep(REMOVAL_PAUSE_MS);
         fruitless = outcome == FILE_HELD ? 0 : fruitless + 1;
-        if (!same || removed || fruitless >= REMOVAL_FRUITLESS_PASSES)
+        if (!same || removed || fruitless >= REMOVAL_FRUITLESS_PASSES) {
             return;
+        }
         // An installer that went by other hands leaves the directory as it is.
-        if (!installerHolder.deleted && ProbeFileSize(installer) <= 0)
+        if (!installerHolder.deleted && ProbeFileSize(installer) <= 0) {
             return;
+        }
     }
 }

@@ -25,8 +25,9 @@ static const wchar_t WORK_PREFIX[] = L"~ST";
 // swapped in under the name at once is refused, not followed.
 static int IdentifyNewDirectory(const wchar_t* name, FileIdentity* identity) {
     HANDLE directory = OpenWithoutFollowing(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ);
-    if (directory == INVALID_HANDLE_VALUE)
+    if (directory == INVALID_HANDLE_VALUE) {
         return 0;
+    }
     BY_HANDLE_FILE_INFORMATION info;
     int identified = IdentifyOpenFile(directory, &info, identity) &&
                      !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -54,12 +55,14 @@ static_assert(USABLE_TEMP_PATH_LENGTH < TEMP_PATH_SIZE, "a usable temporary path
 static int QueryTempPath(wchar_t tempPath[TEMP_PATH_SIZE]) {
     wchar_t widePath[WIDE_PATH_SIZE];
     DWORD length = GetTempPathW(WIDE_PATH_SIZE, widePath);
-    if (length == 0 || length >= WIDE_PATH_SIZE)
+    if (length == 0 || length >= WIDE_PATH_SIZE) {
         return 0;
+    }
     // The system's temporary path ends in a backslash already; one that does not gets it first,
     // so that the spelling is judged with it.
-    if (!BufferTextEndWithBackslash(widePath, WIDE_PATH_SIZE))
+    if (!BufferTextEndWithBackslash(widePath, WIDE_PATH_SIZE)) {
         return 0;
+    }
     return PreferredSpelling(widePath, tempPath, USABLE_TEMP_PATH_LENGTH + 1) &&
            BufferTextEndWithBackslash(tempPath, USABLE_TEMP_PATH_LENGTH + 1);
 }
@@ -67,11 +70,13 @@ static int QueryTempPath(wchar_t tempPath[TEMP_PATH_SIZE]) {
 void CreateWorkDirectory(wchar_t workDirectory[WORK_DIRECTORY_SIZE], FileIdentity* identity) {
     wchar_t tempPath[TEMP_PATH_SIZE];
     workDirectory[0] = 0;
-    if (!QueryTempPath(tempPath))
+    if (!QueryTempPath(tempPath)) {
         return;
+    }
     for (int attempt = 0; attempt < WORK_DIRECTORY_TRIES; attempt++) {
-        if (GetTempFileNameW(tempPath, WORK_PREFIX, 0, workDirectory) == 0)
+        if (GetTempFileNameW(tempPath, WORK_PREFIX, 0, workDirectory) == 0) {
             break;
+        }
         if (ReplaceFileWithDirectory(workDirectory, identity)) {
             BufferTextEndWithBackslash(workDirectory, WORK_DIRECTORY_SIZE);
             return;

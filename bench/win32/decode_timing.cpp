@@ -3,16 +3,15 @@
 // Prints one line per round (milliseconds for the set) and the bytes of the set.
 //
 // decode_timing ROUNDS BLOCK...
-#include <windows.h>
+#include "pack/format.h"
+#include "pack/stream_decoder.h"
 
+#include <windows.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <vector>
-
-#include "pack/format.h"
-#include "pack/stream_decoder.h"
 
 namespace {
 
@@ -24,12 +23,14 @@ struct Block {
 bool ReadBlock(const char* path, Block& block) {
     std::ifstream in(path, std::ios::binary);
     std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), {});
-    if (bytes.size() < BLOCK_HEADER_SIZE || ReadLe32(bytes.data()) != BLOCK_SIGNATURE)
+    if (bytes.size() < BLOCK_HEADER_SIZE || ReadLe32(bytes.data()) != BLOCK_SIGNATURE) {
         return false;
+    }
     const u32 packed = ReadLe32(bytes.data() + BLOCK_PACKED_SIZE_OFFSET);
     const u32 unpacked = ReadLe32(bytes.data() + BLOCK_UNPACKED_SIZE_OFFSET);
-    if (bytes.size() - BLOCK_HEADER_SIZE < packed || packed == unpacked)
+    if (bytes.size() - BLOCK_HEADER_SIZE < packed || packed == unpacked) {
         return false;
+    }
     block.stream.assign(bytes.begin() + BLOCK_HEADER_SIZE,
                         bytes.begin() + BLOCK_HEADER_SIZE + packed);
     block.output.assign(unpacked, 0);
@@ -40,8 +41,9 @@ bool DecodeAll(std::vector<Block>& blocks) {
     for (Block& b : blocks) {
         const u32 size = static_cast<u32>(b.output.size());
         if (DecodeStream(b.stream.data(), static_cast<u32>(b.stream.size()), b.output.data(),
-                         size) != size)
+                         size) != size) {
             return false;
+        }
     }
     return true;
 }

@@ -8,7 +8,6 @@
 //
 // setup_clock CLOCKFILE WARMUP ROUNDS SETUP...
 #include <windows.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,8 +28,9 @@ double Milliseconds(LONGLONG ticks) {
 
 bool ReadClock(const char* path, LONGLONG& ticks) {
     FILE* in = std::fopen(path, "r");
-    if (in == nullptr)
+    if (in == nullptr) {
         return false;
+    }
     long long value = 0;
     const bool read = std::fscanf(in, "%lld", &value) == 1;
     std::fclose(in);
@@ -47,15 +47,17 @@ bool RunOnce(const char* clockFile, const std::string& setup, Timing& timing) {
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
     if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
+                        &startup, &process)) {
         return false;
+    }
     WaitForSingleObject(process.hProcess, INFINITE);
     QueryPerformanceCounter(&end);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     LONGLONG installerStart = 0;
-    if (!ReadClock(clockFile, installerStart))
+    if (!ReadClock(clockFile, installerStart)) {
         return false;
+    }
     timing.toInstaller = Milliseconds(installerStart - start.QuadPart);
     timing.total = Milliseconds(end.QuadPart - start.QuadPart);
     return true;
@@ -81,9 +83,10 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "%s: did not start its installer\n", setup.c_str());
                 return 1;
             }
-            if (round >= warmup)
+            if (round >= warmup) {
                 std::printf("run %s %d %.2f %.2f\n", setup.c_str(), round - warmup,
                             timing.toInstaller, timing.total);
+            }
         }
     }
     return 0;

@@ -1,15 +1,15 @@
 #include "builder/brand/branding.h"
 
-#include <algorithm>
-#include <stdexcept>
-#include <string>
-
 #include "builder/brand/brand_error.h"
 #include "builder/brand/icon_file.h"
 #include "builder/brand/manifest.h"
 #include "builder/brand/utf16.h"
 #include "builder/brand/version_number.h"
 #include "builder/pe/format_error.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace brand {
 
@@ -26,8 +26,9 @@ constexpr std::uintmax_t kLargestIconFile = UINT32_MAX;
 // The stub's first resource of this type, or nothing.
 const pe::Resource* FindOfType(std::span<const pe::Resource> resources, std::uint16_t type) {
     for (const pe::Resource& resource : resources) {
-        if (resource.type == pe::ResourceId(type))
+        if (resource.type == pe::ResourceId(type)) {
             return &resource;
+        }
     }
     return nullptr;
 }
@@ -64,8 +65,9 @@ void AddIcon(std::span<const pe::Resource> stub, const std::filesystem::path& pa
 
 VersionInfo StubVersion(std::span<const pe::Resource> stub) {
     const pe::Resource* own = FindOfType(stub, pe::kTypeVersion);
-    if (own == nullptr)
+    if (own == nullptr) {
         return DefaultVersionInfo();
+    }
     try {
         return ReadVersionInfo(own->data);
     } catch (const std::invalid_argument& error) {
@@ -143,21 +145,24 @@ void AddManifest(std::span<const pe::Resource> stub, const BrandOptions& options
 
 // A manifest that could make a reader see another level than Windows takes.
 void AddLevelProblems(const ExecutionLevelElements& level, std::vector<std::string>& problems) {
-    if (level.read > 1)
+    if (level.read > 1) {
         problems.push_back("manifest: " + std::to_string(level.read) +
                            " execution levels where Windows reads one; the first is listed");
-    if (level.ignored > 0)
+    }
+    if (level.ignored > 0) {
         problems.push_back("manifest: " + std::to_string(level.ignored) +
                            " requestedExecutionLevel element(s) outside trustInfo/security/"
                            "requestedPrivileges of the assembly namespaces, which Windows ignores");
+    }
 }
 
 // Runs read on the resource, turning a problem into a line of `problems`.
 template <typename Read>
 auto ReadPart(const pe::Resource* resource, const char* part, Read read,
               std::vector<std::string>& problems) -> std::optional<decltype(read(*resource))> {
-    if (resource == nullptr)
+    if (resource == nullptr) {
         return std::nullopt;
+    }
     try {
         return read(*resource);
     } catch (const std::exception& error) {
@@ -170,34 +175,41 @@ auto ReadPart(const pe::Resource* resource, const char* part, Read read,
 
 std::pair<std::u16string, std::u16string> ParseVersionString(std::string_view text) {
     const std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos)
+    if (equals == std::string_view::npos) {
         throw std::invalid_argument("\"" + std::string(text) + "\" is not of the form KEY=VALUE");
-    if (equals == 0)
+    }
+    if (equals == 0) {
         throw std::invalid_argument("\"" + std::string(text) + "\" has no key before its '='");
+    }
     const std::string_view key = text.substr(0, equals);
     std::pair<std::u16string, std::u16string> parsed{Utf16FromUtf8(key),
                                                      Utf16FromUtf8(text.substr(equals + 1))};
     const auto control = [](char16_t unit) { return IsControl(unit); };
     if (std::any_of(parsed.first.begin(), parsed.first.end(), control) ||
-        std::any_of(parsed.second.begin(), parsed.second.end(), control))
+        std::any_of(parsed.second.begin(), parsed.second.end(), control)) {
         throw std::invalid_argument("the string " + Printable(key) +
                                     " holds a control character, which a listing would hide");
-    if (!FitsVersionBlock(parsed.first, parsed.second))
+    }
+    if (!FitsVersionBlock(parsed.first, parsed.second)) {
         throw std::invalid_argument("the string " + Printable(key) +
                                     " is longer than a version "
                                     "block can hold (65535 bytes in all)");
+    }
     return parsed;
 }
 
 std::vector<pe::Resource> BrandResources(std::span<const pe::Resource> stubResources,
                                          const BrandOptions& options, const FileReader& read) {
     std::vector<pe::Resource> out;
-    if (options.icon)
+    if (options.icon) {
         AddIcon(stubResources, *options.icon, read, out);
-    if (WantsVersion(options))
+    }
+    if (WantsVersion(options)) {
         AddVersion(stubResources, options, out);
-    if (options.executionLevel || options.manifest)
+    }
+    if (options.executionLevel || options.manifest) {
         AddManifest(stubResources, options, read, out);
+    }
     return out;
 }
 

@@ -1,6 +1,11 @@
 #pragma once
 // What makes a setup the company's own: the icon, the version block and the manifest's execution
 // level, as resources put beside (and in place of) the launcher's own.
+#include "builder/brand/byte_fields.h"
+#include "builder/brand/icon_group.h"
+#include "builder/brand/version_info.h"
+#include "builder/pe/resource.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -9,11 +14,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "builder/brand/byte_fields.h"
-#include "builder/brand/icon_group.h"
-#include "builder/brand/version_info.h"
-#include "builder/pe/resource.h"
 
 namespace brand {
 

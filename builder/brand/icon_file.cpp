@@ -77,18 +77,21 @@ bool IsPngDepth(std::uint8_t colourType, std::uint8_t depth) {
 // The loader picks among an icon's images by the directory's planes and bit count; where the file
 // leaves them 0, the image's own are filled in.
 void FillDepth(IconImage& image, std::uint16_t bitsPerPixel) {
-    if (image.planes == 0)
+    if (image.planes == 0) {
         image.planes = 1;
-    if (image.bitCount == 0)
+    }
+    if (image.bitCount == 0) {
         image.bitCount = bitsPerPixel;
+    }
 }
 
 void CheckPng(std::size_t index, IconImage& image) {
     const std::span<const std::uint8_t> data = image.data;
     const std::uint64_t ihdrEnd = kPngSignature.size() + kPngChunkOverhead + kPngIhdrSize;
     if (data.size() < ihdrEnd || bytes::ReadBe32(data, 8) != kPngIhdrSize ||
-        bytes::ReadBe32(data, 12) != kPngTypeIhdr)
+        bytes::ReadBe32(data, 12) != kPngTypeIhdr) {
         Refuse(index, "its PNG data has no image header");
+    }
     CheckSides(index, image, bytes::ReadBe32(data, 16), bytes::ReadBe32(data, 20), "PNG");
     const std::uint8_t depth = data[kPngBitDepth];
     const std::uint8_t colourType = data[kPngColourType];
@@ -102,10 +105,12 @@ void CheckPng(std::size_t index, IconImage& image) {
          bytes::FitsWithin(data.size(), at, kPngChunkOverhead);) {
         const std::uint64_t chunkSize =
             std::uint64_t{bytes::ReadBe32(data, at)} + kPngChunkOverhead;
-        if (!bytes::FitsWithin(data.size(), at, chunkSize))
+        if (!bytes::FitsWithin(data.size(), at, chunkSize)) {
             break;
-        if (bytes::ReadBe32(data, at + 4) == kPngTypeIend)
+        }
+        if (bytes::ReadBe32(data, at + 4) == kPngTypeIend) {
             return;
+        }
         at += chunkSize;
     }
     Refuse(index, "its PNG data is cut short: the directory's size of " +
@@ -118,8 +123,9 @@ std::uint64_t RowBytes(std::uint64_t width, std::uint64_t bitCount) {
 }
 
 std::uint64_t PaletteEntries(std::size_t index, std::uint32_t bitCount, std::uint32_t used) {
-    if (bitCount > 8)
+    if (bitCount > 8) {
         return used;
+    }
     const std::uint32_t most = 1u << bitCount;
     if (used > most) {
         Refuse(index, "its bitmap claims " + std::to_string(used) + " palette colours for " +
@@ -131,8 +137,9 @@ std::uint64_t PaletteEntries(std::size_t index, std::uint32_t bitCount, std::uin
 void CheckBitmap(std::size_t index, IconImage& image) {
     const std::span<const std::uint8_t> data = image.data;
     const std::uint32_t headerSize = data.size() >= 4 ? bytes::ReadLe32(data, 0) : 0;
-    if (headerSize < kBitmapInfoSize || headerSize > data.size())
+    if (headerSize < kBitmapInfoSize || headerSize > data.size()) {
         Refuse(index, "neither a PNG nor a bitmap with a complete header");
+    }
     const auto width = static_cast<std::int32_t>(bytes::ReadLe32(data, kBitmapWidth));
     const auto doubledHeight = static_cast<std::int32_t>(bytes::ReadLe32(data, kBitmapHeight));
     // The height counts the colour rows and the mask rows below them.
@@ -142,16 +149,18 @@ void CheckBitmap(std::size_t index, IconImage& image) {
     const std::uint32_t compression = bytes::ReadLe32(data, kBitmapCompression);
     const bool knownDepth = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 ||
                             bitCount == 24 || bitCount == 32;
-    if (bytes::ReadLe16(data, kBitmapPlanes) != 1)
+    if (bytes::ReadLe16(data, kBitmapPlanes) != 1) {
         Refuse(index, "its bitmap does not have the one colour plane of a bitmap");
+    }
     if (!knownDepth) {
         Refuse(index, "its bitmap has " + std::to_string(bitCount) +
                           " bits per pixel, not one of 1, 4, 8, 16, 24 and 32");
     }
     const bool bitfields = compression == kCompressionBitfields && bitCount >= 16;
-    if (compression != kCompressionNone && !bitfields)
+    if (compression != kCompressionNone && !bitfields) {
         Refuse(index, "its bitmap is compressed (" + std::to_string(compression) +
                           "), which icons cannot be");
+    }
     const std::uint64_t masks = bitfields && headerSize == kBitmapInfoSize ? kBitfieldMasksSize : 0;
     const std::uint64_t needed =
         headerSize + masks +
@@ -216,8 +225,9 @@ IconImage ReadEntry(std::span<const std::uint8_t> file, std::size_t index) {
     image.bitCount = bytes::ReadLe16(entry, kEntryBitCount);
     const std::uint32_t size = bytes::ReadLe32(entry, kEntryBytesInRes);
     const std::uint32_t offset = bytes::ReadLe32(entry, kEntryImageOffset);
-    if (size == 0)
+    if (size == 0) {
         Refuse(index, "its directory entry gives it no bytes");
+    }
     if (!bytes::FitsWithin(file.size(), offset, size)) {
         Refuse(index, "its " + std::to_string(size) + " bytes at offset " + std::to_string(offset) +
                           " lie outside the file (" + std::to_string(file.size()) + " bytes)");
@@ -227,18 +237,20 @@ IconImage ReadEntry(std::span<const std::uint8_t> file, std::size_t index) {
     image.data.assign(data.begin(), data.end());
     image.png = data.size() >= kPngSignature.size() &&
                 std::equal(kPngSignature.begin(), kPngSignature.end(), data.begin());
-    if (image.png)
+    if (image.png) {
         CheckPng(index, image);
-    else
+    } else {
         CheckBitmap(index, image);
+    }
     return image;
 }
 
 } // namespace
 
 std::vector<IconImage> ParseIconFile(std::span<const std::uint8_t> file) {
-    if (file.size() < kHeaderSize)
+    if (file.size() < kHeaderSize) {
         throw std::invalid_argument("too short for an icon file header");
+    }
     const std::uint16_t type = bytes::ReadLe16(file, kHeaderType);
     if (bytes::ReadLe16(file, 0) != 0 || type != kTypeIcon) {
         throw std::invalid_argument(type == kTypeCursor && bytes::ReadLe16(file, 0) == 0
@@ -246,16 +258,18 @@ std::vector<IconImage> ParseIconFile(std::span<const std::uint8_t> file) {
                                         : "not an icon file (its header is not that of one)");
     }
     const std::uint16_t count = bytes::ReadLe16(file, kHeaderCount);
-    if (count == 0)
+    if (count == 0) {
         throw std::invalid_argument("the icon file holds no images");
+    }
     if (!bytes::FitsWithin(file.size(), kHeaderSize, std::uint64_t{count} * kEntrySize)) {
         throw std::invalid_argument("its directory of " + std::to_string(count) +
                                     " images runs past the end of the file");
     }
     CheckImagesApart(file, count);
     std::vector<IconImage> images;
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
         images.push_back(ReadEntry(file, i));
+    }
     return images;
 }
 

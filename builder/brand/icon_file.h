@@ -1,11 +1,11 @@
 #pragma once
 // Reading .ico files: a directory of entries, each pointing at one image (a device-independent
 // bitmap with its mask, or a PNG file) somewhere in the file.
+#include "builder/brand/byte_fields.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
-
-#include "builder/brand/byte_fields.h"
 
 namespace brand {
 

@@ -38,11 +38,13 @@ Bytes MakeIconGroup(std::span<const IconImage> images, std::uint16_t firstId) {
 
 std::vector<IconGroupEntry> ReadIconGroup(std::span<const std::uint8_t> data) {
     if (data.size() < kHeaderSize || bytes::ReadLe16(data, 0) != 0 ||
-        bytes::ReadLe16(data, kHeaderType) != kTypeIcon)
+        bytes::ReadLe16(data, kHeaderType) != kTypeIcon) {
         throw std::invalid_argument("not a group-icon directory");
+    }
     const std::uint16_t count = bytes::ReadLe16(data, kHeaderCount);
-    if (!bytes::FitsWithin(data.size(), kHeaderSize, std::uint64_t{count} * kEntrySize))
+    if (!bytes::FitsWithin(data.size(), kHeaderSize, std::uint64_t{count} * kEntrySize)) {
         throw std::invalid_argument("its " + std::to_string(count) + " entries run past its end");
+    }
     std::vector<IconGroupEntry> entries;
     for (std::size_t i = 0; i < count; ++i) {
         const auto entry = data.subspan(kHeaderSize + i * kEntrySize, kEntrySize);

@@ -1,12 +1,12 @@
 #pragma once
 // The group-icon resource: the directory through which the loader picks one of the icon
 // resources for the size it needs.
+#include "builder/brand/byte_fields.h"
+#include "builder/brand/icon_file.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
-
-#include "builder/brand/byte_fields.h"
-#include "builder/brand/icon_file.h"
 
 namespace brand {
 

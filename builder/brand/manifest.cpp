@@ -1,11 +1,11 @@
 #include "builder/brand/manifest.h"
 
+#include "builder/brand/xml.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
 #include <vector>
-
-#include "builder/brand/xml.h"
 
 namespace brand {
 
@@ -35,8 +35,9 @@ std::string_view Value(std::string_view text, const XmlAttribute& attribute) {
 
 const XmlAttribute* FindAttribute(std::span<const XmlAttribute> attributes, std::string_view name) {
     for (const XmlAttribute& attribute : attributes) {
-        if (attribute.name == name)
+        if (attribute.name == name) {
             return &attribute;
+        }
     }
     return nullptr;
 }
@@ -99,8 +100,9 @@ class LevelFinder : public XmlHandler {
             --deeper_;
             return;
         }
-        if (open_.back().host && hostDepth_ == open_.size() - 1)
+        if (open_.back().host && hostDepth_ == open_.size() - 1) {
             host_.contentEnd = contentEnd;
+        }
         open_.pop_back();
     }
 
@@ -124,10 +126,11 @@ class LevelFinder : public XmlHandler {
     std::vector<Declaration> Declarations(const XmlStartTag& tag) const {
         std::vector<Declaration> found;
         for (const XmlAttribute& attribute : tag.attributes) {
-            if (attribute.name == kNamespaceAttribute)
+            if (attribute.name == kNamespaceAttribute) {
                 found.emplace_back("", Value(text_, attribute));
-            else if (Prefix(attribute.name) == "xmlns:")
+            } else if (Prefix(attribute.name) == "xmlns:") {
                 found.emplace_back(LocalName(attribute.name), Value(text_, attribute));
+            }
         }
         return found;
     }
@@ -138,16 +141,18 @@ class LevelFinder : public XmlHandler {
         const std::string_view wanted =
             prefix.empty() ? prefix : prefix.substr(0, prefix.size() - 1);
         std::optional<std::string_view> space = Lookup(own, wanted);
-        for (auto it = open_.rbegin(); !space && it != open_.rend(); ++it)
+        for (auto it = open_.rbegin(); !space && it != open_.rend(); ++it) {
             space = Lookup(*it, wanted);
+        }
         return space && std::find(kAssemblyNamespaces.begin(), kAssemblyNamespaces.end(), *space) !=
                             kAssemblyNamespaces.end();
     }
 
     static std::optional<std::string_view> Lookup(const Frame& frame, std::string_view prefix) {
         for (const auto& [declared, space] : frame.declarations) {
-            if (declared == prefix)
+            if (declared == prefix) {
                 return space;
+            }
         }
         return std::nullopt;
     }
@@ -174,8 +179,9 @@ LevelFinder FindLevels(std::string_view text) {
 
 std::string Indent(std::size_t depth) {
     std::string text;
-    for (std::size_t i = 0; i < depth; ++i)
+    for (std::size_t i = 0; i < depth; ++i) {
         text += kIndent;
+    }
     return text;
 }
 
@@ -197,11 +203,12 @@ std::string InsertLevel(std::string_view text, const LevelFinder& finder, std::s
     const LevelFinder::Host& host = finder.Deepest();
     const std::string markup = LevelMarkup(found, found == 0 ? "" : Prefix(host.name), level);
     std::string out(text);
-    if (host.empty)
+    if (host.empty) {
         out.replace(host.contentEnd, 2,
                     ">\n" + markup + Indent(found) + "</" + std::string(host.name) + ">");
-    else
+    } else {
         out.insert(host.contentEnd, markup);
+    }
     return out;
 }
 
@@ -231,8 +238,9 @@ std::optional<std::string> ExecutionLevel(std::string_view manifest) {
 
 std::string WithExecutionLevel(std::string_view manifest, std::string_view level) {
     const LevelFinder finder = FindLevels(manifest);
-    if (finder.Levels().empty())
+    if (finder.Levels().empty()) {
         return InsertLevel(manifest, finder, level);
+    }
     // The edits are in document order, so the text is copied once, each edit in its turn.
     std::string out;
     out.reserve(manifest.size() + finder.Levels().size() * (level.size() + 10));

@@ -19,8 +19,9 @@ constexpr char32_t kFirstSupplementary = 0x10000;
 // UTF-8.
 std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& at) {
     const auto lead = static_cast<unsigned char>(text[at++]);
-    if (lead < 0x80)
+    if (lead < 0x80) {
         return lead;
+    }
     int extra = 0;
     char32_t value = 0;
     char32_t smallest = 0;
@@ -34,16 +35,19 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& at) {
         return std::nullopt;
     }
     for (int i = 0; i < extra; ++i) {
-        if (at == text.size())
+        if (at == text.size()) {
             return std::nullopt;
+        }
         const auto next = static_cast<unsigned char>(text[at++]);
-        if ((next & 0xC0) != 0x80)
+        if ((next & 0xC0) != 0x80) {
             return std::nullopt;
+        }
         value = value << 6 | (next & 0x3F);
     }
     const bool surrogate = value >= kFirstSurrogate && value <= kLastSurrogate;
-    if (value < smallest || value > kLastCodePoint || surrogate)
+    if (value < smallest || value > kLastCodePoint || surrogate) {
         return std::nullopt;
+    }
     return value;
 }
 
@@ -55,8 +59,9 @@ void AppendUtf8(std::string& out, char32_t value) {
     int extra = value < 0x800 ? 1 : value < kFirstSupplementary ? 2 : 3;
     static constexpr unsigned char kLeadMarks[] = {0, 0xC0, 0xE0, 0xF0};
     out.push_back(static_cast<char>(kLeadMarks[extra] | (value >> (6 * extra))));
-    for (int shift = 6 * (extra - 1); shift >= 0; shift -= 6)
+    for (int shift = 6 * (extra - 1); shift >= 0; shift -= 6) {
         out.push_back(static_cast<char>(0x80 | ((value >> shift) & 0x3F)));
+    }
 }
 
 } // namespace
@@ -101,8 +106,9 @@ std::string Utf8FromUtf16(std::u16string_view text) {
 
 bool IsUtf8(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
-        if (!DecodeUtf8(text, at))
+        if (!DecodeUtf8(text, at)) {
             return false;
+        }
     }
     return true;
 }
@@ -117,8 +123,8 @@ std::string Printable(std::string_view utf8) {
     for (std::size_t at = 0; at < utf8.size();) {
         const std::size_t start = at;
         const std::optional<char32_t> value = DecodeUtf8(utf8, at);
-        // Room for "\\u" and any unsigned value in hex, which is more than a control character needs
-        // but what the compiler cannot rule out for the format.
+        // Room for "\\u" and any unsigned value in hex, which is more than a control character
+        // needs but what the compiler cannot rule out for the format.
         char escape[16];
         if (!value) {
             at = start + 1;

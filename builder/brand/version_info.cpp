@@ -1,10 +1,10 @@
 #include "builder/brand/version_info.h"
 
+#include "builder/brand/utf16.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
-
-#include "builder/brand/utf16.h"
 
 namespace brand {
 
@@ -54,8 +54,9 @@ void PadToDword(Bytes& out) {
 
 // The code units followed by a terminating zero unit.
 void AppendUtf16z(Bytes& out, std::u16string_view text) {
-    for (const char16_t unit : text)
+    for (const char16_t unit : text) {
         bytes::AppendLe16(out, unit);
+    }
     bytes::AppendLe16(out, 0);
 }
 
@@ -63,8 +64,9 @@ std::u16string TextUpToZero(std::span<const std::uint8_t> bytes) {
     std::u16string text;
     for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
         const char16_t unit = bytes::ReadLe16(bytes, at);
-        if (unit == 0)
+        if (unit == 0) {
             break;
+        }
         text.push_back(unit);
     }
     return text;
@@ -72,23 +74,27 @@ std::u16string TextUpToZero(std::span<const std::uint8_t> bytes) {
 
 // The part that starts `bytes`, which ends where its parent does.
 Part ReadPart(std::span<const std::uint8_t> bytes, int depth) {
-    if (bytes.size() < kPartHeaderSize)
+    if (bytes.size() < kPartHeaderSize) {
         throw std::invalid_argument("a part is cut short before its header ends");
+    }
     const std::uint16_t length = bytes::ReadLe16(bytes, 0);
-    if (length < kPartHeaderSize || length > bytes.size())
+    if (length < kPartHeaderSize || length > bytes.size()) {
         throw std::invalid_argument("a part's length of " + std::to_string(length) +
                                     " bytes does not fit the " + std::to_string(bytes.size()) +
                                     " bytes it stands in");
+    }
     const auto own = bytes.first(length);
     Part part;
     part.type = bytes::ReadLe16(own, 4);
     std::uint64_t at = kPartHeaderSize;
     for (;; at += 2) {
-        if (at + 2 > own.size())
+        if (at + 2 > own.size()) {
             throw std::invalid_argument("a part's key has no terminating zero");
+        }
         const char16_t unit = bytes::ReadLe16(own, at);
-        if (unit == 0)
+        if (unit == 0) {
             break;
+        }
         part.key.push_back(unit);
     }
     at = AlignToDword(at + 2);
@@ -98,8 +104,9 @@ Part ReadPart(std::span<const std::uint8_t> bytes, int depth) {
     // part is taken, and text ends at its zero.
     const std::uint64_t valueStart = std::min<std::uint64_t>(at, own.size());
     part.value = own.subspan(valueStart, std::min(valueSize, own.size() - valueStart));
-    if (depth == kDeepestPart)
+    if (depth == kDeepestPart) {
         return part;
+    }
     for (at = AlignToDword(valueStart + part.value.size()); at < own.size();) {
         part.children.push_back(ReadPart(own.subspan(at), depth + 1));
         at = AlignToDword(at + bytes::ReadLe16(own, at));
@@ -108,16 +115,18 @@ Part ReadPart(std::span<const std::uint8_t> bytes, int depth) {
 }
 
 FixedFileInfo ReadFixed(std::span<const std::uint8_t> value) {
-    if (value.size() < kFixedInfoSize || bytes::ReadLe32(value, 0) != kFixedSignature)
+    if (value.size() < kFixedInfoSize || bytes::ReadLe32(value, 0) != kFixedSignature) {
         throw std::invalid_argument("the fixed part with the version numbers is missing");
+    }
     FixedFileInfo fixed;
     std::uint32_t* const fields[] = {
         &fixed.fileVersionMs,    &fixed.fileVersionLs, &fixed.productVersionMs,
         &fixed.productVersionLs, &fixed.fileFlagsMask, &fixed.fileFlags,
         &fixed.fileOs,           &fixed.fileType,      &fixed.fileSubtype,
         &fixed.fileDateMs,       &fixed.fileDateLs};
-    for (std::size_t i = 0; i < std::size(fields); ++i)
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
         *fields[i] = bytes::ReadLe32(value, 8 + 4 * i);
+    }
     return fixed;
 }
 
@@ -125,16 +134,19 @@ void ReadBranch(const Part& branch, VersionInfo& info) {
     if (branch.key == kStringBranch) {
         for (const Part& table : branch.children) {
             StringTable read{table.key, {}};
-            for (const Part& string : table.children)
+            for (const Part& string : table.children) {
                 read.strings.emplace_back(string.key, TextUpToZero(string.value));
+            }
             info.tables.push_back(std::move(read));
         }
     } else if (branch.key == kVariableBranch) {
         for (const Part& variable : branch.children) {
-            if (variable.key != kTranslationKey)
+            if (variable.key != kTranslationKey) {
                 continue;
-            for (std::size_t at = 0; at + 4 <= variable.value.size(); at += 4)
+            }
+            for (std::size_t at = 0; at + 4 <= variable.value.size(); at += 4) {
                 info.translations.push_back(bytes::ReadLe32(variable.value, at));
+            }
         }
     }
 }
@@ -149,9 +161,10 @@ Bytes WritePart(std::u16string_view key, std::uint16_t type, std::uint16_t value
         PadToDword(out);
         out.insert(out.end(), child.begin(), child.end());
     }
-    if (out.size() > UINT16_MAX)
+    if (out.size() > UINT16_MAX) {
         throw std::invalid_argument("the version block part \"" + Utf8FromUtf16(key) +
                                     "\" is longer than 65535 bytes");
+    }
     bytes::WriteLe16(out, 0, static_cast<std::uint16_t>(out.size()));
     bytes::WriteLe16(out, 2, valueLength);
     bytes::WriteLe16(out, 4, type);
@@ -161,9 +174,10 @@ Bytes WritePart(std::u16string_view key, std::uint16_t type, std::uint16_t value
 Bytes WriteString(const std::u16string& key, const std::u16string& value) {
     Bytes text;
     AppendUtf16z(text, value);
-    if (value.size() + 1 > UINT16_MAX)
+    if (value.size() + 1 > UINT16_MAX) {
         throw std::invalid_argument("the version string \"" + Utf8FromUtf16(key) +
                                     "\" is too long");
+    }
     return WritePart(key, kTypeText, static_cast<std::uint16_t>(value.size() + 1), text, {});
 }
 
@@ -172,8 +186,9 @@ Bytes WriteFixed(const FixedFileInfo& fixed) {
     for (const std::uint32_t field :
          {kFixedSignature, kFixedStructureVersion, fixed.fileVersionMs, fixed.fileVersionLs,
           fixed.productVersionMs, fixed.productVersionLs, fixed.fileFlagsMask, fixed.fileFlags,
-          fixed.fileOs, fixed.fileType, fixed.fileSubtype, fixed.fileDateMs, fixed.fileDateLs})
+          fixed.fileOs, fixed.fileType, fixed.fileSubtype, fixed.fileDateMs, fixed.fileDateLs}) {
         bytes::AppendLe32(out, field);
+    }
     return out;
 }
 
@@ -192,12 +207,14 @@ std::u16string TableKey(std::uint32_t translation) {
 
 VersionInfo ReadVersionInfo(std::span<const std::uint8_t> data) {
     const Part root = ReadPart(data, 0);
-    if (root.key != kRootKey)
+    if (root.key != kRootKey) {
         throw std::invalid_argument("it does not start with the VS_VERSION_INFO key");
+    }
     VersionInfo info;
     info.fixed = ReadFixed(root.value);
-    for (const Part& branch : root.children)
+    for (const Part& branch : root.children) {
         ReadBranch(branch, info);
+    }
     return info;
 }
 
@@ -205,16 +222,19 @@ Bytes WriteVersionInfo(const VersionInfo& info) {
     std::vector<Bytes> tables;
     for (const StringTable& table : info.tables) {
         std::vector<Bytes> strings;
-        for (const auto& [key, value] : table.strings)
+        for (const auto& [key, value] : table.strings) {
             strings.push_back(WriteString(key, value));
+        }
         tables.push_back(WritePart(table.key, kTypeText, 0, {}, strings));
     }
     Bytes translations;
-    for (const std::uint32_t translation : info.translations)
+    for (const std::uint32_t translation : info.translations) {
         bytes::AppendLe32(translations, translation);
+    }
     std::vector<Bytes> branches;
-    if (!tables.empty())
+    if (!tables.empty()) {
         branches.push_back(WritePart(kStringBranch, kTypeText, 0, {}, tables));
+    }
     if (!translations.empty()) {
         const Bytes variable =
             WritePart(kTranslationKey, kTypeBinary, static_cast<std::uint16_t>(translations.size()),
@@ -254,17 +274,19 @@ void SetProductVersion(VersionInfo& info, const VersionNumber& number) {
 
 void SetVersionString(VersionInfo& info, const std::u16string& key, const std::u16string& value) {
     if (info.tables.empty()) {
-        if (info.translations.empty())
+        if (info.translations.empty()) {
             info.translations.push_back(kUsEnglishUtf16);
+        }
         info.tables.push_back({TableKey(info.translations.front()), {}});
     }
     for (StringTable& table : info.tables) {
         auto found = std::find_if(table.strings.begin(), table.strings.end(),
                                   [&](const auto& string) { return string.first == key; });
-        if (found != table.strings.end())
+        if (found != table.strings.end()) {
             found->second = value;
-        else
+        } else {
             table.strings.emplace_back(key, value);
+        }
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // The version block (VS_VERSIONINFO) that Explorer's properties and GetFileVersionInfo read: the
 // fixed numbers, one or more string tables of UTF-16 key/value pairs, and the translations.
+#include "builder/brand/byte_fields.h"
+#include "builder/brand/version_number.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -8,9 +11,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "builder/brand/byte_fields.h"
-#include "builder/brand/version_number.h"
 
 namespace brand {
 

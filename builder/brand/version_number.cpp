@@ -18,8 +18,9 @@ std::vector<std::string_view> SplitAtDots(std::string_view text) {
     for (std::size_t start = 0;;) {
         const std::size_t dot = text.find('.', start);
         parts.push_back(text.substr(start, dot - start));
-        if (dot == std::string_view::npos)
+        if (dot == std::string_view::npos) {
             return parts;
+        }
         start = dot + 1;
     }
 }

@@ -1,13 +1,13 @@
 #include "builder/brand/xml.h"
 
+#include "builder/brand/utf16.h"
+
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <vector>
-
-#include "builder/brand/utf16.h"
 
 namespace brand {
 
@@ -57,23 +57,28 @@ class Parser {
     Parser(std::string_view text, XmlHandler& handler) : text_(text), handler_(handler) {}
 
     void Parse() {
-        if (!IsUtf8(text_))
+        if (!IsUtf8(text_)) {
             throw std::invalid_argument("not UTF-8 text, the encoding manifests are read in");
-        if (text_.starts_with(kByteOrderMark))
+        }
+        if (text_.starts_with(kByteOrderMark)) {
             pos_ = kByteOrderMark.size();
+        }
         CheckCharacters();
         const std::size_t afterOpen = pos_ + kDeclarationOpen.size();
         if (text_.substr(pos_).starts_with(kDeclarationOpen) && afterOpen < text_.size() &&
-            (IsSpace(text_[afterOpen]) || text_[afterOpen] == '?'))
+            (IsSpace(text_[afterOpen]) || text_[afterOpen] == '?')) {
             ParseDeclaration();
+        }
         ParseMisc();
-        if (AtEnd() || Peek() != '<')
+        if (AtEnd() || Peek() != '<') {
             Fail("the document has no root element");
+        }
         ParseElements();
         ParseMisc();
-        if (!AtEnd())
+        if (!AtEnd()) {
             Fail(Peek() == '<' ? "a second element after the root element"
                                : "text after the root element");
+        }
     }
 
   private:
@@ -95,29 +100,33 @@ class Parser {
     void CheckCharacters() const {
         for (std::size_t at = pos_; at < text_.size(); ++at) {
             const auto byte = static_cast<unsigned char>(text_[at]);
-            if (byte < 0x20 && !IsSpace(text_[at]))
+            if (byte < 0x20 && !IsSpace(text_[at])) {
                 FailAt(at, "a control character, which XML does not allow");
+            }
         }
     }
 
     void Expect(std::string_view s, const char* what) {
-        if (!LooksAt(s))
+        if (!LooksAt(s)) {
             Fail(std::string("expected ") + what);
+        }
         pos_ += s.size();
     }
 
     bool SkipSpace() {
         const std::size_t start = pos_;
-        while (!AtEnd() && IsSpace(Peek()))
+        while (!AtEnd() && IsSpace(Peek())) {
             ++pos_;
+        }
         return pos_ != start;
     }
 
     // Moves past the next `end`, which must come; the text before it is returned.
     std::string_view Through(std::string_view end, const char* what) {
         const std::size_t found = text_.find(end, pos_);
-        if (found == std::string_view::npos)
+        if (found == std::string_view::npos) {
             Fail(std::string(what) + " is not closed with \"" + std::string(end) + "\"");
+        }
         const std::string_view inside = text_.substr(pos_, found - pos_);
         pos_ = found + end.size();
         return inside;
@@ -125,23 +134,27 @@ class Parser {
 
     std::string_view ParseName() {
         const std::size_t start = pos_;
-        if (AtEnd() || !IsNameStart(Peek()))
+        if (AtEnd() || !IsNameStart(Peek())) {
             Fail("expected a name");
-        while (!AtEnd() && IsNameChar(Peek()))
+        }
+        while (!AtEnd() && IsNameChar(Peek())) {
             ++pos_;
+        }
         return text_.substr(start, pos_ - start);
     }
 
     void ParseReference() {
         const std::size_t start = pos_++;
         const std::size_t semicolon = text_.find(';', pos_);
-        if (semicolon == std::string_view::npos || semicolon - pos_ > 10)
+        if (semicolon == std::string_view::npos || semicolon - pos_ > 10) {
             FailAt(start, "a '&' that starts no reference (write &amp; for the character)");
+        }
         const std::string_view body = text_.substr(pos_, semicolon - pos_);
         pos_ = semicolon + 1;
         if (std::find(std::begin(kPredefinedEntities), std::end(kPredefinedEntities), body) !=
-            std::end(kPredefinedEntities))
+            std::end(kPredefinedEntities)) {
             return;
+        }
         const bool hex = body.starts_with("#x");
         const std::string_view digits =
             body.starts_with('#') ? body.substr(hex ? 2 : 1) : std::string_view();
@@ -150,11 +163,13 @@ class Parser {
                                  return (c >= '0' && c <= '9') ||
                                         (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
                              });
-        if (!numeric)
+        if (!numeric) {
             FailAt(start, "an unknown entity &" + std::string(body) + ";");
+        }
         const unsigned long value = std::stoul(std::string(digits), nullptr, hex ? 16 : 10);
-        if (!IsXmlChar(static_cast<char32_t>(value)) || value > kLastCodePoint)
+        if (!IsXmlChar(static_cast<char32_t>(value)) || value > kLastCodePoint) {
             FailAt(start, "a reference to a character XML does not allow");
+        }
     }
 
     // Character data up to the next '<' (or the end), with its references checked.
@@ -164,8 +179,9 @@ class Parser {
                 ParseReference();
                 continue;
             }
-            if (LooksAt(kCdataClose))
+            if (LooksAt(kCdataClose)) {
                 Fail("\"]]>\" outside a CDATA section");
+            }
             ++pos_;
         }
     }
@@ -174,37 +190,43 @@ class Parser {
         pos_ += kCommentOpen.size();
         const std::size_t start = pos_;
         const std::size_t dashes = text_.find(kCommentDashes, pos_);
-        if (dashes == std::string_view::npos)
+        if (dashes == std::string_view::npos) {
             Fail("a comment is not closed with \"-->\"");
+        }
         const std::size_t afterDashes = dashes + kCommentDashes.size();
-        if (afterDashes >= text_.size() || text_[afterDashes] != '>')
+        if (afterDashes >= text_.size() || text_[afterDashes] != '>') {
             FailAt(dashes, "\"--\" inside a comment");
-        if (dashes > start && text_[dashes - 1] == '-')
+        }
+        if (dashes > start && text_[dashes - 1] == '-') {
             FailAt(dashes - 1, "\"--\" inside a comment");
+        }
         pos_ = afterDashes + 1;
     }
 
     void ParseInstruction() {
         const std::size_t start = pos_;
         pos_ += kInstructionOpen.size();
-        if (EqualsIgnoringCase(ParseName(), "xml"))
+        if (EqualsIgnoringCase(ParseName(), "xml")) {
             FailAt(start, "an XML declaration that is not at the very start");
-        if (!LooksAt(kInstructionClose) && !SkipSpace())
+        }
+        if (!LooksAt(kInstructionClose) && !SkipSpace()) {
             Fail("expected white space or \"?>\" after the instruction's name");
+        }
         Through(kInstructionClose, "a processing instruction");
     }
 
     void ParseMisc() {
         for (;;) {
             SkipSpace();
-            if (LooksAt(kCommentOpen))
+            if (LooksAt(kCommentOpen)) {
                 ParseComment();
-            else if (LooksAt(kInstructionOpen))
+            } else if (LooksAt(kInstructionOpen)) {
                 ParseInstruction();
-            else if (LooksAt("<!DOCTYPE"))
+            } else if (LooksAt("<!DOCTYPE")) {
                 Fail("a document type declaration, which a manifest has no use for");
-            else
+            } else {
                 return;
+            }
         }
     }
 
@@ -215,20 +237,24 @@ class Parser {
         SkipSpace();
         Expect("=", "'=' after the attribute name");
         SkipSpace();
-        if (AtEnd() || (Peek() != '"' && Peek() != '\''))
+        if (AtEnd() || (Peek() != '"' && Peek() != '\'')) {
             Fail("expected a quoted attribute value");
+        }
         const char quote = text_[pos_++];
         attribute.valueStart = pos_;
         while (!AtEnd() && Peek() != quote) {
-            if (Peek() == '<')
+            if (Peek() == '<') {
                 Fail("a '<' inside an attribute value");
-            if (Peek() == '&')
+            }
+            if (Peek() == '&') {
                 ParseReference();
-            else
+            } else {
                 ++pos_;
+            }
         }
-        if (AtEnd())
+        if (AtEnd()) {
             FailAt(attribute.valueStart - 1, "an attribute value is not closed");
+        }
         attribute.valueEnd = pos_++;
         return attribute;
     }
@@ -236,32 +262,37 @@ class Parser {
     void ParseDeclaration() {
         pos_ += kDeclarationOpen.size();
         std::vector<XmlAttribute> pseudo;
-        while (SkipSpace() && !LooksAt(kInstructionClose))
+        while (SkipSpace() && !LooksAt(kInstructionClose)) {
             pseudo.push_back(ParseAttribute());
+        }
         Expect(kInstructionClose, "\"?>\" to end the XML declaration");
         const auto value = [this](const XmlAttribute& a) {
             return text_.substr(a.valueStart, a.valueEnd - a.valueStart);
         };
-        if (pseudo.empty() || pseudo[0].name != "version" || !value(pseudo[0]).starts_with("1."))
+        if (pseudo.empty() || pseudo[0].name != "version" || !value(pseudo[0]).starts_with("1.")) {
             Fail("the XML declaration does not start with version=\"1.0\"");
+        }
         for (const XmlAttribute& a : pseudo) {
-            if (a.name == "encoding" && !EqualsIgnoringCase(value(a), "UTF-8"))
+            if (a.name == "encoding" && !EqualsIgnoringCase(value(a), "UTF-8")) {
                 FailAt(a.valueStart, "the encoding " + std::string(value(a)) +
                                          " is declared; manifests are read as UTF-8");
+            }
         }
     }
 
     // Repeated names are found with a set, so that a tag of many attributes takes linear time;
     // the few of a usual tag need none.
     void CheckDistinct() const {
-        if (attributes_.size() < 2)
+        if (attributes_.size() < 2) {
             return;
+        }
         std::unordered_set<std::string_view> seen;
         seen.reserve(attributes_.size());
         for (const XmlAttribute& attribute : attributes_) {
-            if (!seen.insert(attribute.name).second)
+            if (!seen.insert(attribute.name).second) {
                 FailAt(static_cast<std::size_t>(attribute.name.data() - text_.data()),
                        "the attribute " + std::string(attribute.name) + " appears twice");
+            }
         }
     }
 
@@ -286,10 +317,12 @@ class Parser {
                 ++pos_;
                 break;
             }
-            if (AtEnd())
+            if (AtEnd()) {
                 Fail("the start tag of <" + std::string(tag.name) + "> is not closed");
-            if (!spaced)
+            }
+            if (!spaced) {
                 Fail("expected white space, '>' or \"/>\" in the start tag");
+            }
             attributes_.push_back(ParseAttribute());
         }
         CheckDistinct();
@@ -308,8 +341,9 @@ class Parser {
         const std::size_t contentEnd = pos_;
         pos_ += kEndTagOpen.size();
         const std::size_t at = pos_;
-        if (ParseName() != name)
+        if (ParseName() != name) {
             FailAt(at, "an end tag that does not close <" + std::string(name) + ">");
+        }
         SkipSpace();
         Expect(">", "'>' to end the end tag");
         open_.pop_back();
@@ -320,8 +354,9 @@ class Parser {
         ParseStartTag();
         while (!open_.empty()) {
             ParseText();
-            if (AtEnd())
+            if (AtEnd()) {
                 Fail("the element <" + std::string(open_.back()) + "> is not closed");
+            }
             if (LooksAt(kEndTagOpen)) {
                 ParseEndTag();
             } else if (LooksAt(kCommentOpen)) {

@@ -23,9 +23,10 @@ constexpr std::uint64_t AlignUp(std::uint64_t value, std::uint64_t alignment) {
 // The `width` bytes at `offset`, or std::out_of_range naming the offset.
 inline std::span<const std::uint8_t> Field(std::span<const std::uint8_t> bytes,
                                            std::uint64_t offset, std::uint64_t width) {
-    if (!FitsWithin(bytes.size(), offset, width))
+    if (!FitsWithin(bytes.size(), offset, width)) {
         throw std::out_of_range("field at offset " + std::to_string(offset) +
                                 " read past the end of its structure");
+    }
     return bytes.subspan(offset, width);
 }
 
@@ -47,11 +48,13 @@ namespace detail {
 
 inline void WriteLittleEndian(std::span<std::uint8_t> bytes, std::uint64_t offset, int width,
                               std::uint32_t value) {
-    if (!FitsWithin(bytes.size(), offset, width))
+    if (!FitsWithin(bytes.size(), offset, width)) {
         throw std::out_of_range("field at offset " + std::to_string(offset) +
                                 " written past the end of its structure");
-    for (int i = 0; i < width; ++i)
+    }
+    for (int i = 0; i < width; ++i) {
         bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
 }
 
 } // namespace detail

@@ -1,14 +1,14 @@
 #include "builder/cli/block_checks.h"
 
-#include <cstdio>
-#include <vector>
-
 #include "builder/cli/launcher_limits.h"
 #include "builder/cli/stream_extent.h"
 #include "pack/crc32.h"
 #include "pack/format.h"
 #include "pack/stream_decoder.h"
 #include "pack/stream_format.h"
+
+#include <cstdio>
+#include <vector>
 
 namespace setup_pack {
 
@@ -28,10 +28,11 @@ void InspectStream(std::span<const std::uint8_t> stream, std::uint64_t heldBesid
         return;
     }
     std::uint32_t declared = ReadLe32(stream.data() + STREAM_DECLARED_SIZE_OFFSET);
-    if (declared != result.unpackedSize)
+    if (declared != result.unpackedSize) {
         result.faults.push_back("the stream declares " + std::to_string(declared) +
                                 " bytes but the block header " +
                                 std::to_string(result.unpackedSize));
+    }
     // The unpacked size is the block's own claim: nothing that large is allocated before the
     // tokens show that the stream fills exactly that much.
     std::optional<std::uint32_t> extent = MeasureStream(stream, result.unpackedSize);
@@ -58,9 +59,10 @@ void InspectStream(std::span<const std::uint8_t> stream, std::uint64_t heldBesid
     }
     std::uint32_t actual = StreamChecksum(output.data(), result.unpackedSize);
     result.stream = actual == expected ? StreamCheck::Holds : StreamCheck::Mismatch;
-    if (actual != expected)
+    if (actual != expected) {
         result.faults.push_back("stream checksum mismatch: the header says " + Hex32(expected) +
                                 ", the decoded bytes give " + Hex32(actual));
+    }
 }
 
 } // namespace
@@ -87,20 +89,23 @@ BlockInspection InspectBlock(std::span<const std::uint8_t> block, std::uint64_t 
     std::uint32_t expectedCrc = ReadLe32(block.data() + BLOCK_CRC_OFFSET);
     std::uint32_t actualCrc = Crc32(packed.data(), result.packedSize);
     result.crcHolds = actualCrc == expectedCrc;
-    if (!result.crcHolds)
+    if (!result.crcHolds) {
         result.faults.push_back("CRC-32 mismatch: the header says " + Hex32(expectedCrc) +
                                 ", the packed bytes give " + Hex32(actualCrc));
+    }
     // The launcher allocates a block's unpacked size in one piece.
     if (result.unpackedSize > kLargestUnpacked) {
         result.faults.push_back("the unpacked size " + std::to_string(result.unpackedSize) +
                                 " is more than the launcher can allocate (" +
                                 std::to_string(kLargestUnpacked / kMiB) + " MiB)");
-        if (result.kind == BlockKind::Compressed)
+        if (result.kind == BlockKind::Compressed) {
             result.stream = StreamCheck::Broken;
+        }
         return result;
     }
-    if (result.kind == BlockKind::Compressed && result.unpackedSize != 0)
+    if (result.kind == BlockKind::Compressed && result.unpackedSize != 0) {
         InspectStream(packed, heldBeside, result);
+    }
     return result;
 }
 

@@ -1,10 +1,10 @@
 #include "builder/cli/branding_listing.h"
 
-#include <cstdio>
-#include <string>
-
 #include "builder/brand/utf16.h"
 #include "builder/brand/version_number.h"
+
+#include <cstdio>
+#include <string>
 
 namespace setup_pack {
 
@@ -21,11 +21,13 @@ std::string IconText(const brand::IconGroupEntry& icon) {
 }
 
 std::string IconsText(const brand::Branding& branding) {
-    if (!branding.icons)
+    if (!branding.icons) {
         return "none";
+    }
     std::string text;
-    for (const brand::IconGroupEntry& icon : *branding.icons)
+    for (const brand::IconGroupEntry& icon : *branding.icons) {
         text += (text.empty() ? "" : ", ") + IconText(icon);
+    }
     return text.empty() ? "an empty icon group" : text;
 }
 
@@ -60,8 +62,9 @@ void PrintBrandingTable(const brand::Branding& branding) {
                               : branding.executionLevel->empty() ? "not requested"
                                                                  : *branding.executionLevel;
     std::printf(kLineFormat, "EXECUTION", brand::Printable(level).c_str());
-    for (const std::string& problem : branding.problems)
+    for (const std::string& problem : branding.problems) {
         std::printf(kLineFormat, "DAMAGED", brand::Printable(problem).c_str());
+    }
 }
 
 ordered_json BrandingJson(const brand::Branding& branding) {
@@ -84,8 +87,9 @@ ordered_json BrandingJson(const brand::Branding& branding) {
         out["product_version"] = brand::VersionText(ProductVersion(*branding.version));
         out["version_strings"] = ordered_json::object();
         if (const brand::StringTable* table = FirstTable(*branding.version)) {
-            for (const auto& [key, value] : table->strings)
+            for (const auto& [key, value] : table->strings) {
                 out["version_strings"][brand::Utf8FromUtf16(key)] = brand::Utf8FromUtf16(value);
+            }
         }
     }
     out["execution_level"] =

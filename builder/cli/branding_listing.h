@@ -1,8 +1,8 @@
 #pragma once
 // The branding part of a listing: the icon sizes, the version block and the execution level.
-#include <nlohmann/json.hpp>
-
 #include "builder/brand/branding.h"
+
+#include <nlohmann/json.hpp>
 
 namespace setup_pack {
 

@@ -1,8 +1,3 @@
-#include <algorithm>
-#include <iostream>
-#include <stdexcept>
-#include <string>
-
 #include "builder/brand/branding.h"
 #include "builder/cli/commands.h"
 #include "builder/cli/exit_codes.h"
@@ -21,6 +16,11 @@
 #include "builder/pe/resource_reader.h"
 #include "builder/pe/resource_writer.h"
 #include "pack/format.h"
+
+#include <algorithm>
+#include <iostream>
+#include <stdexcept>
+#include <string>
 
 namespace setup_pack {
 namespace fs = std::filesystem;
@@ -43,26 +43,30 @@ std::vector<PayloadInput> PayloadInputs(const BuildOptions& options) {
     static_assert(std::size(named) == kNamedBlocks.size());
     std::vector<PayloadInput> inputs;
     for (std::size_t i = 0; i < kNamedBlocks.size(); ++i) {
-        if (named[i])
+        if (named[i]) {
             inputs.push_back({std::string(kNamedBlocks[i].resource), *named[i], true});
+        }
     }
     std::uint32_t number = kFirstPackNumber;
-    for (const fs::path& pack : options.packs)
+    for (const fs::path& pack : options.packs) {
         inputs.push_back({PackResourceName(number++), pack, false});
+    }
     return inputs;
 }
 
 fs::path LocateStub(const BuildOptions& options) {
-    if (options.stub)
+    if (options.stub) {
         return *options.stub;
+    }
     fs::path toolDirectory = OwnExecutablePath().parent_path();
     const char* launcher = options.passThrough ? "setup-passthrough.exe" : "setup.exe";
     const fs::path candidates[] = {toolDirectory / launcher,
                                    toolDirectory / ".." / "share" / "setup-pack" / launcher};
     for (const fs::path& candidate : candidates) {
         std::error_code error;
-        if (fs::is_regular_file(candidate, error))
+        if (fs::is_regular_file(candidate, error)) {
             return candidate.lexically_normal();
+        }
     }
     throw ToolError("no launcher stub given and none installed with the tool (looked for " +
                     PathText(candidates[0].lexically_normal()) + " and " +
@@ -75,16 +79,18 @@ Bytes ReadStub(const fs::path& path) {
 
 // A setup asked to pass its command line through that would silently not do so is refused.
 void CheckLauncherKind(const fs::path& path, const Bytes& stub, const BuildOptions& options) {
-    if (!options.passThrough)
+    if (!options.passThrough) {
         return;
+    }
     bool passThrough = false;
     try {
         passThrough = IsPassThroughLauncher(pe::ReadResources(stub));
     } catch (const pe::FormatError& error) {
         FailWithFile(path, std::string("not a usable PE32 launcher: ") + error.what());
     }
-    if (!passThrough)
+    if (!passThrough) {
         FailWithFile(path, "not the pass-through launcher, which --pass-through asks for");
+    }
 }
 
 // The icon, version block and manifest resources the options ask for. The stub's own are edited,
@@ -94,9 +100,11 @@ std::vector<pe::Resource> BrandingResources(const fs::path& stubPath, const Byte
     try {
         return brand::BrandResources(
             pe::ReadResources(stub), options, [](const fs::path& path, std::uintmax_t limit) {
-                if (limit < kLargestFormatSize && CheckedFileSize(path, kLargestFormatSize) > limit)
+                if (limit < kLargestFormatSize &&
+                    CheckedFileSize(path, kLargestFormatSize) > limit) {
                     FailWithFile(path, "too large: more than the " + std::to_string(limit) +
                                            " bytes this input may have");
+                }
                 return ReadWholeFile(path, std::min(limit, kLargestFormatSize));
             });
     } catch (const pe::FormatError& error) {
@@ -128,10 +136,11 @@ pe::Resource MakeResource(const PayloadInput& input, const BuildOptions& options
     pe::Resource resource;
     resource.type = pe::NamedId(kPayloadType);
     resource.name = pe::NamedId(input.resource);
-    if (input.packed)
+    if (input.packed) {
         resource.data = PackBlock(input, ReadWholeFile(input.file, kLargestBlockContent), options);
-    else
+    } else {
         resource.data = PackData(input.file);
+    }
     return resource;
 }
 
@@ -149,8 +158,9 @@ Bytes WriteImage(const fs::path& stubPath, const Bytes& stub,
 void CheckAddressSpace(std::uint64_t imageBytes, std::uint64_t largestUnpacked,
                        const fs::path& output) {
     if (imageBytes <= kLargestImage && largestUnpacked <= kLargestUnpacked &&
-        imageBytes + largestUnpacked <= kLauncherAddressSpace)
+        imageBytes + largestUnpacked <= kLauncherAddressSpace) {
         return;
+    }
     FailWithFile(output,
                  "payload too large for the launcher: an image of " + std::to_string(imageBytes) +
                      " bytes and an unpacked block of " + std::to_string(largestUnpacked) +
@@ -176,16 +186,19 @@ void CheckInputSizes(std::uint64_t stubBytes, const std::vector<PayloadInput>& i
         std::error_code error;
         std::uint64_t size = fs::file_size(input.file, error);
         // Reading the file reports what is wrong with it, a size beyond the format's included.
-        if (error || size > (input.packed ? kLargestBlockContent : kLargestFormatSize))
+        if (error || size > (input.packed ? kLargestBlockContent : kLargestFormatSize)) {
             continue;
-        if (!input.packed)
+        }
+        if (!input.packed) {
             image += size;
-        else if (store)
+        } else if (store) {
             storedBlocks += size;
-        else
+        } else {
             CheckToolCanCompress(input.file, size);
-        if (input.packed)
+        }
+        if (input.packed) {
             largestUnpacked = std::max(largestUnpacked, size);
+        }
     }
     CheckAddressSpace(image, largestUnpacked, output);
     CheckToolHoldsOutput(stubBytes + image + 2 * storedBlocks, output);
@@ -197,14 +210,16 @@ void CheckPackedSizes(std::uint64_t stubBytes, const std::vector<PayloadInput>& 
                       const std::vector<pe::Resource>& resources, std::size_t firstPayload,
                       const fs::path& output) {
     std::uint64_t image = stubBytes;
-    for (const pe::Resource& resource : resources)
+    for (const pe::Resource& resource : resources) {
         image += resource.data.size();
+    }
     std::uint64_t largestUnpacked = 0;
     std::uint64_t packedBlocks = 0;
     // Named blocks are held in memory once packed; only numbered packs are read at write time.
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        if (!inputs[i].packed)
+        if (!inputs[i].packed) {
             continue;
+        }
         std::span<const std::uint8_t> block = resources[firstPayload + i].data.bytes();
         largestUnpacked = std::max<std::uint64_t>(
             largestUnpacked, ReadLe32(block.data() + BLOCK_UNPACKED_SIZE_OFFSET));
@@ -224,8 +239,9 @@ int RunBuild(const BuildOptions& options) {
     CheckInputSizes(stub.size(), inputs, options.store, options.output);
     std::vector<pe::Resource> resources = BrandingResources(stubPath, stub, options.brand);
     const std::size_t brandingCount = resources.size();
-    for (const PayloadInput& input : inputs)
+    for (const PayloadInput& input : inputs) {
         resources.push_back(MakeResource(input, options));
+    }
     CheckPackedSizes(stub.size(), inputs, resources, brandingCount, options.output);
     Bytes image = WriteImage(stubPath, stub, resources, options.output);
     WriteOutputFile(options.output, image);

@@ -1,9 +1,5 @@
 #include "builder/cli/command_line.h"
 
-#include <set>
-#include <stdexcept>
-#include <string>
-
 #include "builder/brand/branding.h"
 #include "builder/brand/manifest.h"
 #include "builder/brand/utf16.h"
@@ -14,6 +10,10 @@
 #include "builder/cli/messages.h"
 #include "builder/cli/path_text.h"
 #include "builder/encoder/encoder.h"
+
+#include <set>
+#include <stdexcept>
+#include <string>
 
 namespace setup_pack {
 namespace fs = std::filesystem;
@@ -82,8 +82,9 @@ CLI::Option* AddFileOption(CLI::App* command, const char* name, std::vector<fs::
         ->add_option_function<std::vector<std::string>>(
             name,
             [&target](const std::vector<std::string>& texts) {
-                for (const std::string& text : texts)
+                for (const std::string& text : texts) {
                     target.push_back(PathFromText(text));
+                }
             },
             description)
         ->type_name("FILE");
@@ -115,11 +116,13 @@ template <typename Parse> CLI::Validator ParsedBy(Parse parse) {
 
 // A misspelt key would otherwise be written unseen beside the one it was meant to be.
 void WarnOfUnknownVersionKey(const std::u16string& key) {
-    if (brand::IsStandardVersionKey(key))
+    if (brand::IsStandardVersionKey(key)) {
         return;
+    }
     std::string known;
-    for (const std::u16string_view standard : brand::kStandardVersionKeys)
+    for (const std::u16string_view standard : brand::kStandardVersionKeys) {
         known += (known.empty() ? "" : ", ") + brand::Utf8FromUtf16(standard);
+    }
     PrintWarning("--version-string: " + brand::Printable(brand::Utf8FromUtf16(key)) +
                  " is not one of the standard keys (" + known + "); it is written as given");
 }
@@ -284,12 +287,15 @@ void DeclareCommandLine(CLI::App& app, CommandLine& line) {
 }
 
 int RunChosenCommand(const CommandLine& line) {
-    if (line.buildCommand->parsed())
+    if (line.buildCommand->parsed()) {
         return RunBuild(line.build);
-    if (line.listCommand->parsed())
+    }
+    if (line.listCommand->parsed()) {
         return RunList(line.list);
-    if (line.verifyCommand->parsed())
+    }
+    if (line.verifyCommand->parsed()) {
         return RunVerify(line.verify);
+    }
     return RunExtract(line.extract);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The command line: four subcommands, their options, and the help text that documents them.
-#include <CLI/CLI.hpp>
-
 #include "builder/cli/commands.h"
+
+#include <CLI/CLI.hpp>
 
 namespace setup_pack {
 

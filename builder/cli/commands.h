@@ -1,12 +1,12 @@
 #pragma once
 // The four commands. Each returns its exit code (exit_codes.h) and throws ToolError for an input or
 // output it cannot use; main turns that into a message and kExitInputOutput.
+#include "builder/brand/branding.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <vector>
-
-#include "builder/brand/branding.h"
 
 namespace setup_pack {
 

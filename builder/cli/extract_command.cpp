@@ -1,6 +1,3 @@
-#include <iostream>
-#include <system_error>
-
 #include "builder/cli/commands.h"
 #include "builder/cli/exit_codes.h"
 #include "builder/cli/file_io.h"
@@ -9,6 +6,9 @@
 #include "builder/cli/setup_image.h"
 #include "builder/cli/tool_error.h"
 #include "pack/packed_block.h"
+
+#include <iostream>
+#include <system_error>
 
 namespace setup_pack {
 namespace fs = std::filesystem;
@@ -23,8 +23,9 @@ bool Damaged(const PayloadEntry& entry) {
 std::vector<const PayloadEntry*> WritableEntries(const PayloadSurvey& survey) {
     std::vector<const PayloadEntry*> entries;
     for (const PayloadEntry& entry : survey.entries) {
-        if (!entry.fileName.empty() && !Damaged(entry))
+        if (!entry.fileName.empty() && !Damaged(entry)) {
             entries.push_back(&entry);
+        }
     }
     return entries;
 }
@@ -41,17 +42,19 @@ void RefuseToOverwrite(const ExtractOptions& options,
             ++existing;
         }
     }
-    if (existing != 0)
+    if (existing != 0) {
         FailWithFile(options.directory, "refusing to overwrite " +
                                             Counted(existing, "existing file", "existing files") +
                                             "; pass --force to replace them");
+    }
 }
 
 // The launcher's own unpacking, so that the file holds exactly what the launcher would write.
 void WriteUnpackedBlock(const fs::path& target, std::span<const std::uint8_t> block) {
     const std::uint8_t* unpacked = UnpackBlock(block.data(), std::uint32_t(block.size()));
-    if (unpacked == nullptr)
+    if (unpacked == nullptr) {
         FailWithFile(target, "cannot unpack its block (out of memory?)");
+    }
     struct BufferRelease {
         ~BufferRelease() { ReleaseUnpacked(); }
     } release;
@@ -59,34 +62,40 @@ void WriteUnpackedBlock(const fs::path& target, std::span<const std::uint8_t> bl
 }
 
 void WriteEntry(const fs::path& target, const PayloadEntry& entry) {
-    if (entry.block)
+    if (entry.block) {
         WriteUnpackedBlock(target, entry.data);
-    else
+    } else {
         WriteFileAtomically(target, entry.data);
+    }
     std::cout << PathText(target) << '\n';
 }
 
 void MakeDirectory(const fs::path& directory) {
     std::error_code error;
     fs::create_directories(directory, error);
-    if (error)
+    if (error) {
         FailWithFile(directory, "cannot create the directory: " + error.message());
+    }
 }
 
 } // namespace
 
 int RunExtract(const ExtractOptions& options) {
     PayloadSurvey survey = ReadSetupImage(options.setup);
-    if (survey.entries.empty())
+    if (survey.entries.empty()) {
         FailWithFile(options.setup, "nothing to extract");
+    }
     std::vector<const PayloadEntry*> writable = WritableEntries(survey);
-    if (!options.force)
+    if (!options.force) {
         RefuseToOverwrite(options, writable);
+    }
     MakeDirectory(options.directory);
-    for (const PayloadEntry* entry : writable)
+    for (const PayloadEntry* entry : writable) {
         WriteEntry(options.directory / entry->fileName, *entry);
-    for (const std::string& fault : survey.faults)
+    }
+    for (const std::string& fault : survey.faults) {
         PrintWarning(PathText(options.setup) + ": " + fault);
+    }
     int exitCode = kExitOk;
     for (const PayloadEntry& entry : survey.entries) {
         if (!entry.fileName.empty() && Damaged(entry)) {

@@ -1,5 +1,10 @@
 #include "builder/cli/file_io.h"
 
+#include "builder/cli/messages.h"
+#include "builder/cli/output_file.h"
+#include "builder/cli/path_text.h"
+#include "builder/cli/tool_error.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -8,11 +13,6 @@
 #include <random>
 #include <string>
 #include <system_error>
-
-#include "builder/cli/messages.h"
-#include "builder/cli/output_file.h"
-#include "builder/cli/path_text.h"
-#include "builder/cli/tool_error.h"
 
 namespace setup_pack {
 namespace fs = std::filesystem;
@@ -43,14 +43,16 @@ std::string Hex(std::uint64_t value, int digits) {
 std::string TemporaryStem(const fs::path& target) {
     const std::string name = PathText(target.filename());
     std::uint32_t hash = 2166136261u; // FNV-1a
-    for (unsigned char c : name)
+    for (unsigned char c : name) {
         hash = (hash ^ c) * 16777619u;
+    }
     constexpr std::size_t kRoom =
         kLongestFileName - (1 + 1 + 8 + 1 + kRandomDigits) - kTemporaryEnd.size();
     std::size_t kept = std::min(name.size(), kRoom);
     while (kept > 0 && kept < name.size() &&
-           (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80)
+           (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80) {
         --kept;
+    }
     return "." + name.substr(0, kept) + "." + Hex(hash, 8) + ".";
 }
 
@@ -66,13 +68,15 @@ void RemoveAbandonedFiles(const fs::path& target, const std::string& stem) {
     std::error_code error;
     for (fs::directory_iterator it(directory, error), end; !error && it != end;
          it.increment(error)) {
-        if (!IsTemporaryName(PathText(it->path().filename()), stem))
+        if (!IsTemporaryName(PathText(it->path().filename()), stem)) {
             continue;
+        }
         std::error_code timeError;
         if (fs::last_write_time(it->path(), timeError) < kRunStart && !timeError &&
-            RemoveIfAbandoned(it->path()))
+            RemoveIfAbandoned(it->path())) {
             PrintWarning(PathText(it->path()) +
                          ": removed; a temporary file left by a run that was stopped");
+        }
     }
 }
 
@@ -88,8 +92,9 @@ PendingFile CreateFileBeside(const fs::path& target, const fs::path& shownName) 
         fs::path candidate = target;
         candidate.replace_filename(
             PathFromText(stem + Hex(pick(entropy), kRandomDigits) + std::string(kTemporaryEnd)));
-        if (std::optional<PendingFile> file = PendingFile::CreateNew(candidate, shownName))
+        if (std::optional<PendingFile> file = PendingFile::CreateNew(candidate, shownName)) {
             return std::move(*file);
+        }
     }
 }
 
@@ -114,29 +119,33 @@ const char* FileKind(const fs::file_status& status) {
 void RefuseNonRegularOutput(const fs::path& target, const fs::path& shownName) {
     std::error_code error;
     const fs::file_status status = fs::symlink_status(target, error);
-    if (fs::exists(status) && !fs::is_regular_file(status))
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
         FailWithFile(shownName, std::string("not a regular file but ") + FileKind(status) +
                                     "; only a regular file is replaced");
+    }
 }
 
 // The permissions of the file that is being replaced, so that an executable output stays one.
 std::optional<fs::perms> ModeToKeep(const fs::path& target) {
     std::error_code error;
     fs::file_status status = fs::symlink_status(target, error);
-    if (error || !fs::is_regular_file(status))
+    if (error || !fs::is_regular_file(status)) {
         return std::nullopt;
+    }
     return status.permissions();
 }
 
 // Where an output given as a symbolic link goes: the file it names, so that the link stays.
 fs::path FollowOutputLink(const fs::path& path) {
     std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(path, error)))
+    if (!fs::is_symlink(fs::symlink_status(path, error))) {
         return path;
+    }
     fs::path target = fs::canonical(path, error);
-    if (error)
+    if (error) {
         FailWithFile(path, "is a symbolic link to " + PathText(fs::read_symlink(path, error)) +
                                ", which does not exist; not writing through it");
+    }
     return target;
 }
 
@@ -144,10 +153,12 @@ fs::path FollowOutputLink(const fs::path& path) {
 // file changed meanwhile, and packing a mix of its old and new content would ship neither.
 void CheckSizeUnchanged(std::ifstream& in, const fs::path& path, std::uintmax_t size) {
     std::uintmax_t read = std::uintmax_t(in.gcount());
-    if (read == size && in.peek() == std::ifstream::traits_type::eof())
+    if (read == size && in.peek() == std::ifstream::traits_type::eof()) {
         return;
-    if (in.bad())
+    }
+    if (in.bad()) {
         FailWithFile(path, "cannot read: " + LastSystemError());
+    }
     FailWithFile(path, "changed size while being read: " + std::to_string(size) +
                            " bytes when opened, " +
                            (read < size ? "only " + std::to_string(read) + " could be read"
@@ -168,19 +179,24 @@ void ReplaceFile(const fs::path& path, std::span<const std::uint8_t> bytes,
 std::uintmax_t CheckedFileSize(const fs::path& path, std::uintmax_t sizeLimit) {
     std::error_code error;
     fs::file_status status = fs::status(path, error);
-    if (!fs::exists(status))
+    if (!fs::exists(status)) {
         FailWithFile(path, "no such file");
-    if (fs::is_directory(status))
+    }
+    if (fs::is_directory(status)) {
         FailWithFile(path, "is a directory, not a file");
-    if (!fs::is_regular_file(status))
+    }
+    if (!fs::is_regular_file(status)) {
         FailWithFile(path, "is not a regular file");
+    }
     std::uintmax_t size = fs::file_size(path, error);
-    if (error)
+    if (error) {
         FailWithFile(path, "cannot read its size: " + error.message());
-    if (size > sizeLimit)
+    }
+    if (size > sizeLimit) {
         FailWithFile(path, "too large: " + std::to_string(size) +
                                " bytes, more than the format's 32-bit sizes allow (at most " +
                                std::to_string(sizeLimit) + ")");
+    }
     return size;
 }
 
@@ -192,20 +208,23 @@ Bytes ReadWholeFile(const fs::path& path, std::uintmax_t sizeLimit) {
 
 void ReadFileInto(const fs::path& path, std::span<std::uint8_t> destination) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!in) {
         FailWithFile(path, "cannot open: " + LastSystemError());
+    }
     in.read(reinterpret_cast<char*>(destination.data()), std::streamsize(destination.size()));
     CheckSizeUnchanged(in, path, destination.size());
 }
 
 Bytes ReadFileStart(const fs::path& path, std::size_t count) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!in) {
         FailWithFile(path, "cannot open: " + LastSystemError());
+    }
     Bytes start(count);
     in.read(reinterpret_cast<char*>(start.data()), std::streamsize(count));
-    if (std::size_t(in.gcount()) != count)
+    if (std::size_t(in.gcount()) != count) {
         FailWithFile(path, "cannot read: " + LastSystemError());
+    }
     return start;
 }
 

@@ -35,8 +35,9 @@ std::string WrapText(const std::string& text, std::size_t width) {
     for (;;) {
         const std::size_t end = text.find('\n', start);
         WrapParagraph(text.substr(start, end - start), width, out);
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
             return out;
+        }
         out += '\n';
         start = end + 1;
     }
@@ -47,14 +48,16 @@ std::string WrapHanging(const std::string& line, std::size_t width) {
     const std::size_t gap = label == std::string::npos ? label : line.find("  ", label);
     const std::size_t indent =
         gap == std::string::npos ? std::min(label, line.size()) : line.find_first_not_of(' ', gap);
-    if (indent == std::string::npos || indent + kNarrowestDescription > width)
+    if (indent == std::string::npos || indent + kNarrowestDescription > width) {
         return line;
+    }
     std::string out = line.substr(0, indent);
     const std::string body = WrapText(line.substr(indent), width - indent);
     for (char c : body) {
         out += c;
-        if (c == '\n')
+        if (c == '\n') {
             out.append(indent, ' ');
+        }
     }
     return out;
 }
@@ -89,8 +92,9 @@ std::string WrappingFormatter::make_subcommand(const CLI::App* command) const {
 std::string WrappingFormatter::make_footer(const CLI::App* app) const {
     std::istringstream lines(app->get_footer());
     std::string out;
-    for (std::string line; std::getline(lines, line);)
+    for (std::string line; std::getline(lines, line);) {
         out += WrapHanging(line, columns_) + "\n";
+    }
     return out;
 }
 

@@ -2,7 +2,6 @@
 // The help text laid out for the width it is read at: every description is wrapped at word
 // boundaries, those of options and commands indented under their own column.
 #include <CLI/CLI.hpp>
-
 #include <cstddef>
 #include <string>
 

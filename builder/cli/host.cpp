@@ -5,8 +5,8 @@
 #include <system_error>
 
 #ifdef _WIN32
-#include <io.h>
 #include <windows.h>
+#include <io.h>
 #else
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -19,8 +19,9 @@ namespace setup_pack {
 std::filesystem::path OwnExecutablePath() {
     wchar_t buffer[32768];
     DWORD length = GetModuleFileNameW(nullptr, buffer, DWORD(std::size(buffer)));
-    if (length == 0 || length == std::size(buffer))
+    if (length == 0 || length == std::size(buffer)) {
         return {};
+    }
     return std::filesystem::path(std::wstring(buffer, length));
 }
 
@@ -30,8 +31,9 @@ bool StandardErrorIsTerminal() {
 
 std::size_t StandardOutputColumns() {
     CONSOLE_SCREEN_BUFFER_INFO screen;
-    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &screen))
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &screen)) {
         return 0;
+    }
     return std::size_t(screen.srWindow.Right - screen.srWindow.Left + 1);
 }
 
@@ -63,8 +65,9 @@ bool StandardErrorIsTerminal() {
 
 std::size_t StandardOutputColumns() {
     winsize size = {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0)
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) {
         return 0;
+    }
     return size.ws_col;
 }
 

@@ -1,9 +1,9 @@
 #include "builder/cli/launcher_kind.h"
 
+#include "pack/launcher_kind.h"
+
 #include <algorithm>
 #include <string_view>
-
-#include "pack/launcher_kind.h"
 
 namespace setup_pack {
 

@@ -1,9 +1,9 @@
 #pragma once
 // Which launcher a setup or a stub carries, told by the mark in its own resources.
+#include "builder/pe/resource.h"
+
 #include <span>
 #include <string>
-
-#include "builder/pe/resource.h"
 
 namespace setup_pack {
 

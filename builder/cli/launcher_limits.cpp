@@ -17,10 +17,11 @@ std::string TooLargeText(const std::string& problem) {
 } // namespace
 
 void CheckToolCanHold(std::uint64_t bytes, const std::string& what) {
-    if (kToolIs32Bit && bytes > kLargestToolHolding)
+    if (kToolIs32Bit && bytes > kLargestToolHolding) {
         throw TooLargeForTool(TooLargeText(what + " need " + InMiB(bytes) +
                                            " at once, and a 32-bit program can be sure of " +
                                            InMiB(kLargestToolHolding)));
+    }
 }
 
 void CheckToolCanHold(const std::filesystem::path& path, std::uint64_t bytes,
@@ -33,10 +34,11 @@ void CheckToolCanHold(const std::filesystem::path& path, std::uint64_t bytes,
 }
 
 void CheckToolCanCompress(const std::filesystem::path& path, std::uint64_t bytes) {
-    if (kToolIs32Bit && bytes > kLargestToolCompression)
+    if (kToolIs32Bit && bytes > kLargestToolCompression) {
         FailWithFile(path, TooLargeText("a named block of " + InMiB(bytes) +
                                         " to compress, where it compresses at most " +
                                         InMiB(kLargestToolCompression) + " (or stores one)"));
+    }
 }
 
 } // namespace setup_pack

@@ -1,9 +1,3 @@
-#include <cstdio>
-#include <iostream>
-#include <nlohmann/json.hpp>
-#include <optional>
-#include <string>
-
 #include "builder/brand/utf16.h"
 #include "builder/cli/branding_listing.h"
 #include "builder/cli/commands.h"
@@ -11,6 +5,12 @@
 #include "builder/cli/launcher_kind.h"
 #include "builder/cli/path_text.h"
 #include "builder/cli/setup_image.h"
+
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
 namespace setup_pack {
 
@@ -53,8 +53,9 @@ void DescribeBlock(const BlockInspection& block, ListRow& row) {
     row.packedSize = block.packedSize;
     row.unpackedSize = block.unpackedSize;
     row.crcHolds = block.crcHolds;
-    if (block.stream != StreamCheck::NotApplicable)
+    if (block.stream != StreamCheck::NotApplicable) {
         row.checksum = StreamCheckWord(block.stream);
+    }
 }
 
 ListRow DescribeEntry(const PayloadEntry& entry) {
@@ -72,15 +73,17 @@ ListRow DescribeEntry(const PayloadEntry& entry) {
 }
 
 std::optional<double> Ratio(const ListRow& row) {
-    if (row.kind == "damaged" || row.unpackedSize == 0)
+    if (row.kind == "damaged" || row.unpackedSize == 0) {
         return std::nullopt;
+    }
     return double(row.packedSize) / double(row.unpackedSize);
 }
 
 std::string RatioText(const ListRow& row) {
     std::optional<double> ratio = Ratio(row);
-    if (!ratio)
+    if (!ratio) {
         return "-";
+    }
     // In whole tenths of a percent, halves rounded up: the C libraries of Linux and Windows round
     // a printed double differently, and both tools must print the same table.
     std::uint64_t tenths = (std::uint64_t(row.packedSize) * 2000 + row.unpackedSize) /
@@ -136,14 +139,16 @@ void PrintJson(const ListOptions& options, const PayloadSurvey& survey,
                const std::string& launcher) {
     const std::string setup = PathText(options.setup);
     nlohmann::ordered_json document = {{"setup", setup}};
-    if (!brand::IsUtf8(setup))
+    if (!brand::IsUtf8(setup)) {
         document["setup_hex"] = HexBytes(setup);
+    }
     document["resources"] = nlohmann::ordered_json::array();
     document["faults"] = survey.faults;
     document["launcher"] = launcher;
     document["branding"] = BrandingJson(branding);
-    for (const ListRow& row : rows)
+    for (const ListRow& row : rows) {
         document["resources"].push_back(RowJson(row));
+    }
     std::cout << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
               << '\n';
 }
@@ -153,8 +158,9 @@ void PrintJson(const ListOptions& options, const PayloadSurvey& survey,
 int RunList(const ListOptions& options) {
     PayloadSurvey survey = ReadSetupImage(options.setup);
     std::vector<ListRow> rows;
-    for (const PayloadEntry& entry : survey.entries)
+    for (const PayloadEntry& entry : survey.entries) {
         rows.push_back(DescribeEntry(entry));
+    }
     const std::vector<pe::Resource> launcherResources = ReadLauncherResources(survey);
     const brand::Branding branding = brand::ReadBranding(launcherResources);
     const std::string launcher = LauncherKind(launcherResources);

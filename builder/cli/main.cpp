@@ -1,11 +1,5 @@
 // setup-pack: builds a setup executable from the launcher and its payload, and lists, verifies and
 // extracts the payload of one already built.
-#include <CLI/CLI.hpp>
-#include <exception>
-#include <new>
-#include <string>
-#include <vector>
-
 #include "builder/cli/command_line.h"
 #include "builder/cli/exit_codes.h"
 #include "builder/cli/host.h"
@@ -14,6 +8,12 @@
 #include "builder/cli/tool_error.h"
 #include "builder/cli/usage_check.h"
 #include "pack/crc32.h"
+
+#include <CLI/CLI.hpp>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -24,16 +24,19 @@ int Run(const std::vector<std::string>& arguments) {
     CommandLine line;
     DeclareCommandLine(app, line);
     if (std::optional<int> answered = AnswerHelpOrUnknownNames(
-            app, std::vector<std::string>(arguments.begin() + 1, arguments.end())))
+            app, std::vector<std::string>(arguments.begin() + 1, arguments.end()))) {
         return *answered;
+    }
     std::vector<const char*> argv;
-    for (const std::string& argument : arguments)
+    for (const std::string& argument : arguments) {
         argv.push_back(argument.c_str());
+    }
     try {
         app.parse(int(argv.size()), argv.data());
     } catch (const CLI::ParseError& error) {
-        if (error.get_exit_code() == 0)
+        if (error.get_exit_code() == 0) {
             return app.exit(error); // --help or --version
+        }
         PrintError(error.what());
         return kExitUsage;
     }

@@ -1,23 +1,22 @@
 #include "builder/cli/output_file.h"
 
+#include "builder/cli/tool_error.h"
+
 #include <algorithm>
 #include <atomic>
 #include <string>
 #include <system_error>
 #include <utility>
 
-#include "builder/cli/tool_error.h"
-
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 #endif
 
 namespace setup_pack {
@@ -77,13 +76,15 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
 }
 
 void HoldInterrupts() {
-    if (!std::exchange(commitLockHeld, true))
+    if (!std::exchange(commitLockHeld, true)) {
         AcquireSRWLockExclusive(&commitLock);
+    }
 }
 
 void LetInterruptsThrough() {
-    if (std::exchange(commitLockHeld, false))
+    if (std::exchange(commitLockHeld, false)) {
         ReleaseSRWLockExclusive(&commitLock);
+    }
 }
 
 } // namespace
@@ -102,8 +103,9 @@ void RemovePendingFileOnInterrupt() {
 bool RemoveIfAbandoned(const fs::path& path) {
     HANDLE file = CreateFileW(path.wstring().c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
                               FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
         return false;
+    }
     CloseHandle(file);
     return true;
 }
@@ -115,8 +117,9 @@ std::optional<PendingFile> PendingFile::CreateNew(const fs::path& path, const fs
                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle->file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
-        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
             return std::nullopt;
+        }
         FailWithFile(shownName, "cannot create: " + SystemMessage(error));
     }
     if (!MarkForDeletion(handle->file, true)) {
@@ -129,23 +132,26 @@ std::optional<PendingFile> PendingFile::CreateNew(const fs::path& path, const fs
 }
 
 PendingFile::~PendingFile() {
-    if (handle_ && handle_->file != INVALID_HANDLE_VALUE)
+    if (handle_ && handle_->file != INVALID_HANDLE_VALUE) {
         CloseHandle(handle_->file);
+    }
 }
 
 void PendingFile::Write(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         DWORD chunk = DWORD(std::min(bytes.size(), kLargestWrite));
         DWORD written = 0;
-        if (!WriteFile(handle_->file, bytes.data(), chunk, &written, nullptr) || written == 0)
+        if (!WriteFile(handle_->file, bytes.data(), chunk, &written, nullptr) || written == 0) {
             FailWithFile(handle_->shownName, "cannot write: " + SystemMessage(GetLastError()));
+        }
         bytes = bytes.subspan(written);
     }
 }
 
 void PendingFile::Commit(const fs::path& target, std::optional<fs::perms>) {
-    if (!FlushFileBuffers(handle_->file))
+    if (!FlushFileBuffers(handle_->file)) {
         FailWithFile(handle_->shownName, "cannot write: " + SystemMessage(GetLastError()));
+    }
     HoldInterrupts();
     const char* problem = nullptr;
     DWORD error = 0;
@@ -161,8 +167,9 @@ void PendingFile::Commit(const fs::path& target, std::optional<fs::perms>) {
             DeleteFileW(handle_->path.c_str());
         }
     }
-    if (problem)
+    if (problem) {
         FailWithFile(handle_->shownName, problem + SystemMessage(error));
+    }
 }
 
 #else
@@ -181,8 +188,9 @@ std::string SystemMessage(int code) {
 // returns; the disposition was reset to the default on entry, so that is when the signal ends the
 // tool.
 void OnInterrupt(int signal) {
-    if (const char* path = pendingPath.load())
+    if (const char* path = pendingPath.load()) {
         unlink(path);
+    }
     ssize_t ignored = write(STDERR_FILENO, kInterruptedMessage, sizeof kInterruptedMessage - 1);
     (void)ignored;
     raise(signal);
@@ -191,8 +199,9 @@ void OnInterrupt(int signal) {
 sigset_t InterruptSignals() {
     sigset_t signals;
     sigemptyset(&signals);
-    for (int signal : kInterrupts)
+    for (int signal : kInterrupts) {
         sigaddset(&signals, signal);
+    }
     return signals;
 }
 
@@ -203,13 +212,15 @@ bool interruptsHeld = false; // only the main thread holds and lets go
 
 void HoldInterrupts() {
     sigset_t interrupts = InterruptSignals();
-    if (!std::exchange(interruptsHeld, true))
+    if (!std::exchange(interruptsHeld, true)) {
         pthread_sigmask(SIG_BLOCK, &interrupts, &maskBeforeHold);
+    }
 }
 
 void LetInterruptsThrough() {
-    if (std::exchange(interruptsHeld, false))
+    if (std::exchange(interruptsHeld, false)) {
         pthread_sigmask(SIG_SETMASK, &maskBeforeHold, nullptr);
+    }
 }
 
 } // namespace
@@ -228,8 +239,9 @@ void RemovePendingFileOnInterrupt() {
     // A signal ignored from the start (nohup, a background job of a script) stays ignored.
     for (int signal : kInterrupts) {
         struct sigaction before = {};
-        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
             sigaction(signal, &action, nullptr);
+        }
     }
 }
 
@@ -237,8 +249,9 @@ void RemovePendingFileOnInterrupt() {
 // older than its own start, which their runs have long since locked.
 bool RemoveIfAbandoned(const fs::path& path) {
     int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
         return false;
+    }
     struct stat status = {};
     bool removed = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
                    flock(fd, LOCK_EX | LOCK_NB) == 0 && unlink(path.c_str()) == 0;
@@ -255,8 +268,9 @@ std::optional<PendingFile> PendingFile::CreateNew(const fs::path& path, const fs
     if (handle->fd < 0) {
         int error = errno;
         pendingPath.store(nullptr);
-        if (error == EEXIST)
+        if (error == EEXIST) {
             return std::nullopt;
+        }
         FailWithFile(shownName, "cannot create: " + SystemMessage(error));
     }
     // Tells a later run that this file is not abandoned; a file system without locks only loses
@@ -266,8 +280,9 @@ std::optional<PendingFile> PendingFile::CreateNew(const fs::path& path, const fs
 }
 
 PendingFile::~PendingFile() {
-    if (!handle_)
+    if (!handle_) {
         return;
+    }
     if (handle_->fd >= 0) {
         close(handle_->fd);
         unlink(handle_->path.c_str());
@@ -278,20 +293,24 @@ PendingFile::~PendingFile() {
 void PendingFile::Write(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         ssize_t written = write(handle_->fd, bytes.data(), std::min(bytes.size(), kLargestWrite));
-        if (written < 0 && errno == EINTR)
+        if (written < 0 && errno == EINTR) {
             continue;
-        if (written <= 0)
+        }
+        if (written <= 0) {
             FailWithFile(handle_->shownName,
                          "cannot write: " + SystemMessage(written < 0 ? errno : ENOSPC));
+        }
         bytes = bytes.subspan(std::size_t(written));
     }
 }
 
 void PendingFile::Commit(const fs::path& target, std::optional<fs::perms> mode) {
-    if (fsync(handle_->fd) != 0)
+    if (fsync(handle_->fd) != 0) {
         FailWithFile(handle_->shownName, "cannot write: " + SystemMessage(errno));
-    if (mode && fchmod(handle_->fd, mode_t(*mode)) != 0)
+    }
+    if (mode && fchmod(handle_->fd, mode_t(*mode)) != 0) {
         FailWithFile(handle_->shownName, "cannot keep its mode: " + SystemMessage(errno));
+    }
     int fd = std::exchange(handle_->fd, -1);
     // Keeps the file locked until it has its name, so that no other run takes it for abandoned.
     int lockHolder = dup(fd);
@@ -300,8 +319,9 @@ void PendingFile::Commit(const fs::path& target, std::optional<fs::perms> mode) 
                           : rename(handle_->path.c_str(), target.c_str()) != 0 ? "cannot replace: "
                                                                                : nullptr;
     int error = errno;
-    if (lockHolder >= 0)
+    if (lockHolder >= 0) {
         close(lockHolder);
+    }
     if (problem) {
         unlink(handle_->path.c_str());
         FailWithFile(handle_->shownName, problem + SystemMessage(error));

@@ -18,8 +18,9 @@ std::string PackResourceName(std::uint32_t number) {
     char digits[8];
     auto end = std::to_chars(digits, digits + sizeof digits, number, kHexadecimal).ptr;
     std::string name(kPackPrefix);
-    for (const char* c = digits; c != end; ++c)
+    for (const char* c = digits; c != end; ++c) {
         name += char(*c >= 'a' ? *c - 'a' + 'A' : *c);
+    }
     return name;
 }
 
@@ -28,20 +29,24 @@ std::string PackFileName(std::uint32_t number) {
 }
 
 std::optional<std::uint32_t> ParsePackNumber(std::string_view resourceName) {
-    if (!resourceName.starts_with(kPackPrefix))
+    if (!resourceName.starts_with(kPackPrefix)) {
         return std::nullopt;
+    }
     std::string_view digits = resourceName.substr(kPackPrefix.size());
-    if (digits.empty() || digits.front() == '0')
+    if (digits.empty() || digits.front() == '0') {
         return std::nullopt;
+    }
     for (char c : digits) {
-        if (!IsUpperHexDigit(c))
+        if (!IsUpperHexDigit(c)) {
             return std::nullopt;
+        }
     }
     std::uint32_t number = 0;
     auto [end, error] =
         std::from_chars(digits.data(), digits.data() + digits.size(), number, kHexadecimal);
-    if (error != std::errc() || end != digits.data() + digits.size())
+    if (error != std::errc() || end != digits.data() + digits.size()) {
         return std::nullopt;
+    }
     return number;
 }
 

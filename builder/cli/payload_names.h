@@ -1,14 +1,14 @@
 #pragma once
 // The launcher's payload names (pack/payload_names.h) in the form the builder stores and looks
 // for: the resource directory keeps names in upper case, and the launcher's lookups ignore case.
+#include "pack/payload_names.h"
+
 #include <array>
 #include <cstdint>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "pack/payload_names.h"
 
 namespace setup_pack {
 
@@ -45,15 +45,17 @@ inline constexpr std::size_t kNamedBlockCount = std::size(NAMED_PAYLOAD);
 
 inline constexpr std::array<StoredName, kNamedBlockCount> kStoredBlockNames = [] {
     std::array<StoredName, kNamedBlockCount> names;
-    for (std::size_t i = 0; i < names.size(); ++i)
+    for (std::size_t i = 0; i < names.size(); ++i) {
         names[i] = StoredName(NAMED_PAYLOAD[i].resourceName);
+    }
     return names;
 }();
 
 inline constexpr std::array<NamedBlock, kNamedBlockCount> kNamedBlocks = [] {
     std::array<NamedBlock, kNamedBlockCount> blocks;
-    for (std::size_t i = 0; i < blocks.size(); ++i)
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
         blocks[i] = {kStoredBlockNames[i].View(), NAMED_PAYLOAD[i].fileName};
+    }
     return blocks;
 }();
 

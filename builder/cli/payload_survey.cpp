@@ -1,10 +1,10 @@
 #include "builder/cli/payload_survey.h"
 
-#include <algorithm>
-#include <map>
-
 #include "builder/cli/payload_names.h"
 #include "builder/pe/resource_tree.h"
+
+#include <algorithm>
+#include <map>
 
 namespace setup_pack {
 
@@ -24,8 +24,9 @@ class Surveyor {
         faults_.Absorb(tree_.OrderFaults(), "resource directory: ");
         const Entry* type = FindPayloadType();
         if (type != nullptr) {
-            for (const Entry& name : tree_.Children(*type))
+            for (const Entry& name : tree_.Children(*type)) {
                 index_[pe::DescribeId(tree_.Key(name))].push_back(&name);
+            }
         }
         SurveyNamedBlocks(type);
         std::uint32_t missingPack = SurveyReachablePacks(type);
@@ -40,15 +41,17 @@ class Surveyor {
     const Entry* FindPayloadType() {
         const pe::ResourceId payloadType = pe::NamedId(kPayloadType);
         const Entry* found = tree_.Find(tree_.Root(), payloadType);
-        if (found != nullptr)
+        if (found != nullptr) {
             return found;
+        }
         for (const Entry& type : tree_.Children(tree_.Root())) {
             if (tree_.Key(type) == payloadType) {
                 faults_.Add(std::string(kPayloadType) +
                             ": stored, but the loader's search for the type does "
                             "not find it; the launcher would extract nothing");
-                for (const Entry& name : tree_.Children(type))
+                for (const Entry& name : tree_.Children(type)) {
                     unseen_.push_back(&name);
+                }
                 return nullptr;
             }
         }
@@ -68,24 +71,27 @@ class Surveyor {
         const Entry* found = type != nullptr ? tree_.Find(*type, pe::NamedId(name)) : nullptr;
         auto stored = index_.find(name);
         if (found == nullptr) {
-            if (stored != index_.end())
+            if (stored != index_.end()) {
                 faults_.Add(name + ": stored, but the loader's search does not find "
                                    "it where the names are out of order");
+            }
             return nullptr;
         }
         if (stored != index_.end()) {
             std::erase(stored->second, found);
-            if (stored->second.empty())
+            if (stored->second.empty()) {
                 index_.erase(stored);
+            }
         }
         const std::size_t languages = tree_.Children(*found).size();
         if (languages == 0) {
             faults_.Add(name + ": has no data; the launcher would find nothing");
             return nullptr;
         }
-        if (languages > 1)
+        if (languages > 1) {
             faults_.Add(name + ": stored in " + std::to_string(languages) +
                         " languages; the launcher would pick one of them");
+        }
         return found;
     }
 
@@ -94,9 +100,10 @@ class Surveyor {
             std::string name(named.resource);
             const Entry* found = Take(type, name);
             if (found == nullptr) {
-                if (named.resource == kInstallerResource)
+                if (named.resource == kInstallerResource) {
                     faults_.Add(name + ": missing; the launcher would have no "
                                        "installer to start");
+                }
                 continue;
             }
             PayloadEntry entry{name,
@@ -105,8 +112,9 @@ class Surveyor {
                                LanguageData(*found),
                                {}};
             entry.block = InspectBlock(entry.data, survey_.image.size());
-            for (const std::string& fault : entry.block->faults)
+            for (const std::string& fault : entry.block->faults) {
                 faults_.Add(name + ": " + fault);
+            }
             survey_.entries.push_back(std::move(entry));
         }
     }
@@ -116,8 +124,9 @@ class Surveyor {
         for (std::uint32_t number = kFirstPackNumber;; ++number) {
             std::string name = PackResourceName(number);
             const Entry* found = Take(type, name);
-            if (found == nullptr)
+            if (found == nullptr) {
                 return number;
+            }
             survey_.entries.push_back(
                 {name, PackFileName(number), PayloadRole::Pack, LanguageData(*found), {}});
         }
@@ -130,22 +139,26 @@ class Surveyor {
         std::vector<const Entry*> others;
         for (const auto& [name, entries] : index_) {
             for (const Entry* entry : entries) {
-                if (std::optional<std::uint32_t> number = ParsePackNumber(name))
+                if (std::optional<std::uint32_t> number = ParsePackNumber(name)) {
                     packs.emplace_back(*number, entry);
-                else
+                } else {
                     others.push_back(entry);
+                }
             }
         }
         std::stable_sort(packs.begin(), packs.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         const std::string gap =
             PackResourceName(missingPack) + " is missing and the launcher stops at the first gap";
-        for (const auto& [number, entry] : packs)
+        for (const auto& [number, entry] : packs) {
             AddUnreachable(*entry, gap.c_str());
-        for (const Entry* entry : others)
+        }
+        for (const Entry* entry : others) {
             AddUnreachable(*entry, "the launcher does not ask for this name");
-        for (const Entry* entry : unseen_)
+        }
+        for (const Entry* entry : unseen_) {
             AddUnreachable(*entry, "the launcher does not find its type");
+        }
     }
 
     // Past the faults kept, an entry the launcher never reaches is only counted: a hostile

@@ -2,16 +2,16 @@
 // The payload of a setup image as the launcher will see it: every resource of the payload type,
 // in the order the launcher extracts them, with the file each becomes and everything that would
 // keep a file from being written intact.
+#include "builder/cli/block_checks.h"
+#include "builder/pe/resource.h"
+#include "builder/pe/resource_tree.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
-
-#include "builder/cli/block_checks.h"
-#include "builder/pe/resource.h"
-#include "builder/pe/resource_tree.h"
 
 namespace setup_pack {
 

@@ -1,8 +1,5 @@
 #include "builder/cli/setup_image.h"
 
-#include <algorithm>
-#include <string>
-
 #include "builder/cli/launcher_limits.h"
 #include "builder/cli/messages.h"
 #include "builder/cli/path_text.h"
@@ -12,6 +9,9 @@
 #include "builder/pe/image.h"
 #include "builder/pe/pe_format.h"
 #include "builder/pe/resource_reader.h"
+
+#include <algorithm>
+#include <string>
 
 namespace setup_pack {
 namespace fs = std::filesystem;
@@ -31,21 +31,27 @@ std::string WhyNoLauncher(const fs::path& path, std::uint64_t size) {
     Bytes head = ReadFileStart(path, std::size_t(std::min<std::uint64_t>(size, kFirstRead)));
     pe::HeaderProbe probe = pe::ProbeHeaders(head);
     while (probe.bytesNeeded != 0) {
-        if (probe.bytesNeeded > size)
+        if (probe.bytesNeeded > size) {
             return Truncated("headers", probe.bytesNeeded, size);
+        }
         head = ReadFileStart(path, std::size_t(probe.bytesNeeded));
         probe = pe::ProbeHeaders(head);
     }
-    if (!probe.notPe32.empty())
+    if (!probe.notPe32.empty()) {
         return "not a PE32 Windows executable: " + probe.notPe32;
-    if (probe.isDll)
+    }
+    if (probe.isDll) {
         return "a DLL, not a setup launcher";
-    if (probe.subsystem == pe::format::kSubsystemWindowsConsole)
+    }
+    if (probe.subsystem == pe::format::kSubsystemWindowsConsole) {
         return "a console program, not a setup launcher";
-    if (probe.subsystem != pe::format::kSubsystemWindowsGui)
+    }
+    if (probe.subsystem != pe::format::kSubsystemWindowsGui) {
         return "not a Windows GUI program, so not a setup launcher";
-    if (probe.endOfSections > size)
+    }
+    if (probe.endOfSections > size) {
         return Truncated("sections", probe.endOfSections, size);
+    }
     return {};
 }
 
@@ -53,12 +59,14 @@ std::string WhyNoLauncher(const fs::path& path, std::uint64_t size) {
 
 Bytes ReadLauncherFile(const fs::path& path, std::string_view refusal) {
     const std::uintmax_t size = CheckedFileSize(path, kLargestFormatSize);
-    if (std::string why = WhyNoLauncher(path, size); !why.empty())
+    if (std::string why = WhyNoLauncher(path, size); !why.empty()) {
         FailWithFile(path, std::string(refusal) + why);
+    }
     CheckToolCanHold(path, size, "the file read whole would");
     Bytes image = ReadWholeFile(path, kLargestFormatSize);
-    if (!pe::IsPe32GuiExecutable(image))
+    if (!pe::IsPe32GuiExecutable(image)) {
         FailWithFile(path, std::string(refusal) + "damaged PE32 image");
+    }
     return image;
 }
 
@@ -72,8 +80,9 @@ PayloadSurvey ReadSetupImage(const fs::path& path) {
     } catch (const TooLargeForTool& error) {
         FailWithFile(path, error.what());
     }
-    if (survey.entries.empty())
+    if (survey.entries.empty()) {
         PrintWarning(PathText(path) + ": " + std::string(kNoPayload));
+    }
     return survey;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // Reading a built setup executable for the commands that inspect one.
-#include <filesystem>
-#include <string_view>
-
 #include "builder/cli/file_io.h"
 #include "builder/cli/payload_survey.h"
+
+#include <filesystem>
+#include <string_view>
 
 namespace setup_pack {
 

@@ -14,8 +14,9 @@ class OutputCount {
     void Byte(std::uint32_t) { Count(1); }
 
     void Copy(std::uint32_t distance, std::uint32_t length) {
-        if (distance == 0 || distance > written_)
+        if (distance == 0 || distance > written_) {
             throw Undecodable{};
+        }
         Count(length);
     }
 
@@ -23,8 +24,9 @@ class OutputCount {
 
   private:
     void Count(std::uint32_t count) {
-        if (count > capacity_ - written_)
+        if (count > capacity_ - written_) {
             throw Undecodable{};
+        }
         written_ += count;
     }
 

@@ -3,11 +3,11 @@
 // that decides what a token's bytes become: the builder only counts them, to size a stream before
 // it allocates the output, and the fuzzers' reference decoder writes them, to hold the launcher's
 // fast decoder against. Either way the walk fails where the launcher's decoder fails.
-#include <cstdint>
-#include <span>
-
 #include "pack/format.h"
 #include "pack/stream_format.h"
+
+#include <cstdint>
+#include <span>
 
 namespace setup_pack {
 
@@ -25,8 +25,9 @@ class StreamBits {
         std::uint32_t bit = bits_ >> 31;
         bits_ <<= 1;
         if (bits_ == 0) {
-            if (stream_.size() - at_ < 4)
+            if (stream_.size() - at_ < 4) {
                 throw Undecodable{};
+            }
             std::uint32_t word = ReadLe32(stream_.data() + at_);
             at_ += 4;
             bit = word >> 31;
@@ -37,8 +38,9 @@ class StreamBits {
 
     std::uint32_t Bits(std::uint32_t count) {
         std::uint32_t value = 0;
-        for (; count != 0; --count)
+        for (; count != 0; --count) {
             value = (value << 1) | Bit();
+        }
         return value;
     }
 
@@ -73,8 +75,9 @@ template <class Sink> void MatchToken(StreamBits& in, Sink& out, TokenState& sta
         out.Copy(state.lastOffset, in.Gamma());
         return;
     }
-    if (state.indexBits == 0 || state.indexBits > STREAM_MAX_USABLE_INDEX_BITS)
+    if (state.indexBits == 0 || state.indexBits > STREAM_MAX_USABLE_INDEX_BITS) {
         throw Undecodable{};
+    }
     std::uint32_t low = in.Bits(state.indexBits);
     state.lastOffset = ((gamma - STREAM_OFFSET_GAMMA_BASE) << state.indexBits) | low;
     // The decoder adds the bonus in 32 bits.
@@ -90,8 +93,9 @@ template <class Sink> void NibbleToken(StreamBits& in, Sink& out, TokenState& st
         out.Copy(value - STREAM_NIBBLE_NEAR_FIRST + 1, 1);
     } else if (in.Bit() != 0) {
         do {
-            for (std::uint32_t left = STREAM_RAW_RUN_LENGTH; left != 0; --left)
+            for (std::uint32_t left = STREAM_RAW_RUN_LENGTH; left != 0; --left) {
                 out.Byte(in.Bits(STREAM_RAW_BYTE_BITS));
+            }
         } while (in.Bit() != 0);
     } else {
         std::uint32_t wide = in.Bit();
@@ -123,14 +127,16 @@ template <class Sink> bool ShortToken(StreamBits& in, Sink& out, TokenState& sta
 // Returns at the end code; throws Undecodable where the decoder would fail. The stream checksum is
 // the caller's to check.
 template <class Sink> void WalkTokens(std::span<const std::uint8_t> stream, Sink& out) {
-    if (stream.size() < STREAM_HEADER_SIZE || ReadLe16(stream.data()) != STREAM_SIGNATURE)
+    if (stream.size() < STREAM_HEADER_SIZE || ReadLe16(stream.data()) != STREAM_SIGNATURE) {
         throw Undecodable{};
+    }
     StreamBits in(stream);
     token_walk::TokenState state;
     for (;;) {
         if (in.Bit() != 0) {
-            if (state.literalWidth == 0)
+            if (state.literalWidth == 0) {
                 throw Undecodable{};
+            }
             out.Byte(in.Bits(state.literalWidth) + state.literalBase);
         } else if (in.Bit() != 0) {
             token_walk::MatchToken(in, out, state);

@@ -1,13 +1,13 @@
 #include "builder/cli/usage_check.h"
 
+#include "builder/cli/exit_codes.h"
+#include "builder/cli/messages.h"
+
 #include <algorithm>
 #include <cctype>
 #include <iostream>
 #include <numeric>
 #include <span>
-
-#include "builder/cli/exit_codes.h"
-#include "builder/cli/messages.h"
 
 namespace setup_pack {
 
@@ -16,15 +16,17 @@ namespace {
 // Edits between two names, a swap of neighbours counting as one: the usual slips of typing.
 std::size_t EditDistance(const std::string& a, const std::string& b) {
     std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-    for (std::size_t i = 0; i <= a.size(); ++i)
+    for (std::size_t i = 0; i <= a.size(); ++i) {
         d[i][0] = i;
+    }
     std::iota(d[0].begin(), d[0].end(), std::size_t{0});
     for (std::size_t i = 1; i <= a.size(); ++i) {
         for (std::size_t j = 1; j <= b.size(); ++j) {
             d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
                                 d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
                 d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
         }
     }
     return d[a.size()][b.size()];
@@ -47,28 +49,32 @@ std::optional<std::string> Closest(const std::string& name, const std::vector<st
 int RefuseUnknown(const std::string& what, const std::string& name,
                   const std::vector<std::string>& known, const std::string& whereToLook) {
     std::string message = "unknown " + what + " " + name;
-    if (std::optional<std::string> closest = Closest(name, known))
+    if (std::optional<std::string> closest = Closest(name, known)) {
         message += "; did you mean " + *closest + "?";
-    else
+    } else {
         message += "; " + whereToLook;
+    }
     PrintError(message);
     return kExitUsage;
 }
 
 std::vector<std::string> CommandNames(const CLI::App& app) {
     std::vector<std::string> names;
-    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
         names.push_back(command->get_name());
+    }
     return names;
 }
 
 std::vector<std::string> OptionNames(const CLI::App& app) {
     std::vector<std::string> names;
     for (const CLI::Option* option : app.get_options()) {
-        for (const std::string& name : option->get_lnames())
+        for (const std::string& name : option->get_lnames()) {
             names.push_back("--" + name);
-        for (const std::string& name : option->get_snames())
+        }
+        for (const std::string& name : option->get_snames()) {
             names.push_back("-" + name);
+        }
     }
     return names;
 }
@@ -76,10 +82,12 @@ std::vector<std::string> OptionNames(const CLI::App& app) {
 // The option an argument names: "--name" up to any "=value", or "-x" (with a value joined to it);
 // nothing for a value or a lone "-".
 std::optional<std::string> OptionName(const std::string& argument) {
-    if (argument.starts_with("--"))
+    if (argument.starts_with("--")) {
         return argument.substr(0, argument.find('='));
-    if (argument.size() >= 2 && argument[0] == '-' && std::isalpha((unsigned char)argument[1]))
+    }
+    if (argument.size() >= 2 && argument[0] == '-' && std::isalpha((unsigned char)argument[1])) {
         return argument.substr(0, 2);
+    }
     return std::nullopt;
 }
 
@@ -88,11 +96,13 @@ std::optional<int> RefuseUnknownOptions(const CLI::App& command,
                                         const std::string& whereToLook) {
     const std::vector<std::string> known = OptionNames(command);
     for (const std::string& argument : arguments) {
-        if (argument == "--")
+        if (argument == "--") {
             break;
+        }
         std::optional<std::string> name = OptionName(argument);
-        if (name && std::find(known.begin(), known.end(), *name) == known.end())
+        if (name && std::find(known.begin(), known.end(), *name) == known.end()) {
             return RefuseUnknown("option", *name, known, whereToLook);
+        }
     }
     return std::nullopt;
 }
@@ -120,20 +130,25 @@ std::optional<int> AnswerHelpOrUnknownNames(const CLI::App& app,
     const auto word = std::find_if(arguments.begin(), arguments.end(),
                                    [](const std::string& a) { return !a.starts_with("-"); });
     const std::string helpPointer = std::string(kToolName) + " help lists the commands";
-    if (std::optional<int> refused = RefuseUnknownOptions(
-            app, std::span(arguments.begin(), word), std::string(kToolName) + " --help lists them"))
+    if (std::optional<int> refused =
+            RefuseUnknownOptions(app, std::span(arguments.begin(), word),
+                                 std::string(kToolName) + " --help lists them")) {
         return refused;
+    }
     if (word == arguments.end()) {
-        if (!arguments.empty())
+        if (!arguments.empty()) {
             return std::nullopt; // --help or --version, which the parser answers
+        }
         PrintError("a command is required: one of build, list, verify, extract; " + helpPointer);
         return kExitUsage;
     }
-    if (*word == "help")
+    if (*word == "help") {
         return AnswerHelp(app, std::span(word + 1, arguments.end()));
+    }
     const std::vector<std::string> commands = CommandNames(app);
-    if (std::find(commands.begin(), commands.end(), *word) == commands.end())
+    if (std::find(commands.begin(), commands.end(), *word) == commands.end()) {
         return RefuseUnknown("command", *word, commands, helpPointer);
+    }
     return RefuseUnknownOptions(*app.get_subcommand(*word), std::span(word + 1, arguments.end()),
                                 std::string(kToolName) + " help " + *word + " lists them");
 }

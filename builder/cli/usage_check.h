@@ -3,7 +3,6 @@
 // missing command, and a command or option name that does not exist, named with the closest real
 // one.
 #include <CLI/CLI.hpp>
-
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,22 +1,22 @@
 #include "builder/encoder/binary_tree.h"
 
-#include <algorithm>
-
 #include "builder/encoder/byte_match.h"
+
+#include <algorithm>
 
 namespace encoder {
 
 namespace {
-constexpr uint32_t kSmaller = 0; // child slots of a node: earlier suffixes ordered below it
-constexpr uint32_t kLarger = 1;  // and above it
+constexpr std::uint32_t kSmaller = 0; // child slots of a node: earlier suffixes ordered below it
+constexpr std::uint32_t kLarger = 1;  // and above it
 // Candidates of the far chain examined per position.
-constexpr uint32_t kFarSteps = 16;
+constexpr std::uint32_t kFarSteps = 16;
 // Roots of the trees: enough that a tree holds few positions whose prefixes merely hash alike.
-constexpr uint32_t kTreeHashBits = 20;
+constexpr std::uint32_t kTreeHashBits = 20;
 } // namespace
 
-BinaryTree::BinaryTree(std::span<const uint8_t> window, uint32_t base, uint32_t depth,
-                       uint32_t niceLength, const PrefixChain* far)
+BinaryTree::BinaryTree(std::span<const std::uint8_t> window, std::uint32_t base,
+                       std::uint32_t depth, std::uint32_t niceLength, const PrefixChain* far)
     // Nothing lies before a tree that starts at the window's start, so far would find nothing.
     : ShortMatches(window), base_(base), far_(base > 0 ? far : nullptr), depth_(depth),
       niceLength_(niceLength),
@@ -38,20 +38,24 @@ void BinaryTree::Insert() {
 // The short tables come first: a pair or triple found there is nearer than any tree match of the
 // same length, since the tree only holds matches of four bytes and more.
 void BinaryTree::Visit(bool collect) {
-    auto limit = static_cast<uint32_t>(input_.size()) - pos_;
+    auto limit = static_cast<std::uint32_t>(input_.size()) - pos_;
     if (collect) {
-        for (uint32_t last : {LastPair(pos_), LastTriple(pos_)})
-            if (last != kNoPosition)
+        for (std::uint32_t last : {LastPair(pos_), LastTriple(pos_)}) {
+            if (last != kNoPosition) {
                 Offer(pos_ - last, MatchLength(pos_, pos_ - last));
+            }
+        }
     }
     AddShort(pos_);
-    if (limit >= kPrefix4Bytes)
+    if (limit >= kPrefix4Bytes) {
         Descend(limit, collect);
+    }
     if (far_ && limit >= kPrefix8Bytes) {
-        uint32_t bucket = far_->BucketOf(&input_[pos_]);
+        std::uint32_t bucket = far_->BucketOf(&input_[pos_]);
         LearnFarEntry(bucket);
-        if (collect)
+        if (collect) {
             OfferFar(bucket);
+        }
     }
     ++pos_;
 }
@@ -59,16 +63,17 @@ void BinaryTree::Visit(bool collect) {
 // Positions are visited in order from base, so the first one visited of a bucket is the one whose
 // predecessor on the chain lies before base, and every later one of the bucket reaches the same
 // predecessor through the positions the tree holds.
-void BinaryTree::LearnFarEntry(uint32_t bucket) {
-    uint32_t previous = far_->Previous(pos_);
-    if (previous == kNoPosition || previous < base_)
+void BinaryTree::LearnFarEntry(std::uint32_t bucket) {
+    std::uint32_t previous = far_->Previous(pos_);
+    if (previous == kNoPosition || previous < base_) {
         farEntry_[bucket] = previous;
+    }
 }
 
 // The far chain runs newest first, so its matches come after the tree's, farther than all of them.
-void BinaryTree::OfferFar(uint32_t bucket) {
-    uint32_t candidate = farEntry_[bucket];
-    for (uint32_t step = 0; step < kFarSteps && candidate != kNoPosition; ++step) {
+void BinaryTree::OfferFar(std::uint32_t bucket) {
+    std::uint32_t candidate = farEntry_[bucket];
+    for (std::uint32_t step = 0; step < kFarSteps && candidate != kNoPosition; ++step) {
         ++work_.chainSteps;
         Offer(pos_ - candidate, MatchLength(pos_, pos_ - candidate));
         candidate = far_->Previous(candidate);
@@ -79,24 +84,25 @@ void BinaryTree::OfferFar(uint32_t bucket) {
 // two: the suffixes ordered below the new one hang from its smaller slot, the others from its
 // larger slot. Both sides keep how many leading bytes they are known to share with the new
 // suffix, so each comparison starts past them.
-void BinaryTree::Descend(uint32_t limit, bool collect) {
-    const uint8_t* here = &input_[pos_];
-    uint32_t& root = head_[Prefix4Hash(here, hashBits_)];
-    uint32_t candidate = root;
+void BinaryTree::Descend(std::uint32_t limit, bool collect) {
+    const std::uint8_t* here = &input_[pos_];
+    std::uint32_t& root = head_[Prefix4Hash(here, hashBits_)];
+    std::uint32_t candidate = root;
     root = pos_;
-    uint32_t* smallerSlot = &children_[2 * (pos_ - base_) + kSmaller];
-    uint32_t* largerSlot = &children_[2 * (pos_ - base_) + kLarger];
-    uint32_t smallerShared = 0;
-    uint32_t largerShared = 0;
-    uint32_t cap = std::min(limit, niceLength_);
-    for (uint32_t step = 0; step < depth_ && candidate != kNoPosition; ++step) {
+    std::uint32_t* smallerSlot = &children_[2 * (pos_ - base_) + kSmaller];
+    std::uint32_t* largerSlot = &children_[2 * (pos_ - base_) + kLarger];
+    std::uint32_t smallerShared = 0;
+    std::uint32_t largerShared = 0;
+    std::uint32_t cap = std::min(limit, niceLength_);
+    for (std::uint32_t step = 0; step < depth_ && candidate != kNoPosition; ++step) {
         ++work_.chainSteps;
-        const uint8_t* there = &input_[candidate];
-        uint32_t known = std::min(smallerShared, largerShared);
-        uint32_t length = known + EqualBytes(here + known, there + known, cap - known);
+        const std::uint8_t* there = &input_[candidate];
+        std::uint32_t known = std::min(smallerShared, largerShared);
+        std::uint32_t length = known + EqualBytes(here + known, there + known, cap - known);
         work_.matchedBytes += length - known;
-        if (collect)
+        if (collect) {
             Offer(pos_ - candidate, length >= cap ? MatchLength(pos_, pos_ - candidate) : length);
+        }
         if (length >= cap) {
             // As far as the tree looks the two suffixes are the same, so the new one takes the
             // old one's place.
@@ -122,9 +128,10 @@ void BinaryTree::Descend(uint32_t limit, bool collect) {
     *largerSlot = kNoPosition;
 }
 
-void BinaryTree::Offer(uint32_t distance, uint32_t length) {
-    if (length < kPairBytes || (!matches_.empty() && length <= matches_.back().length))
+void BinaryTree::Offer(std::uint32_t distance, std::uint32_t length) {
+    if (length < kPairBytes || (!matches_.empty() && length <= matches_.back().length)) {
         return;
+    }
     matches_.push_back({distance, length});
 }
 

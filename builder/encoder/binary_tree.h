@@ -3,13 +3,13 @@
 // binary tree of the earlier positions ordered by the bytes that follow them, for matches of 4
 // bytes and more, and the last place of every byte pair and 3-byte prefix for the short ones.
 // Every position is visited once, in order, either searched from or only inserted.
-#include <cstdint>
-#include <span>
-#include <vector>
-
 #include "builder/encoder/parse_types.h"
 #include "builder/encoder/prefix_chain.h"
 #include "builder/encoder/short_matches.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
 
 namespace encoder {
 
@@ -18,8 +18,8 @@ class BinaryTree : public ShortMatches {
     // The tree holds the positions from base on, the first one visited; depth bounds the tree
     // nodes visited per position, and a match of niceLength bytes ends the descent. far, when
     // given, adds matches that begin before base. Positions are numbered from the window's start.
-    BinaryTree(std::span<const uint8_t> window, uint32_t base, uint32_t depth, uint32_t niceLength,
-               const PrefixChain* far = nullptr);
+    BinaryTree(std::span<const std::uint8_t> window, std::uint32_t base, std::uint32_t depth,
+               std::uint32_t niceLength, const PrefixChain* far = nullptr);
 
     // Matches at the next position, nearest first, each longer than the one before; then the
     // position is inserted. Valid until the next call.
@@ -27,25 +27,25 @@ class BinaryTree : public ShortMatches {
     // Inserts the next position without collecting its matches.
     void Insert();
 
-    uint32_t Position() const { return pos_; }
+    std::uint32_t Position() const { return pos_; }
 
   private:
     void Visit(bool collect);
-    void Descend(uint32_t limit, bool collect);
-    void Offer(uint32_t distance, uint32_t length);
-    void LearnFarEntry(uint32_t bucket);
-    void OfferFar(uint32_t bucket);
+    void Descend(std::uint32_t limit, bool collect);
+    void Offer(std::uint32_t distance, std::uint32_t length);
+    void LearnFarEntry(std::uint32_t bucket);
+    void OfferFar(std::uint32_t bucket);
 
-    uint32_t base_;
+    std::uint32_t base_;
     const PrefixChain* far_;
-    uint32_t depth_;
-    uint32_t niceLength_;
-    uint32_t hashBits_;
-    uint32_t pos_;
-    std::vector<uint32_t> head_;     // per hash of 4 bytes: the newest position, the tree's root
-    std::vector<uint32_t> children_; // per position from base: its smaller and larger subtree
+    std::uint32_t depth_;
+    std::uint32_t niceLength_;
+    std::uint32_t hashBits_;
+    std::uint32_t pos_;
+    std::vector<std::uint32_t> head_; // per hash of 4 bytes: the newest position, the tree's root
+    std::vector<std::uint32_t> children_; // per position from base: its smaller and larger subtree
     // Per bucket of far: its newest position before base, where the chain leaves the tree's reach.
-    std::vector<uint32_t> farEntry_;
+    std::vector<std::uint32_t> farEntry_;
     std::vector<Match> matches_;
 };
 

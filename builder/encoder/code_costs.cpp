@@ -2,11 +2,12 @@
 
 namespace encoder {
 
-uint32_t NearDistance(std::span<const uint8_t> input, uint32_t pos) {
-    uint32_t reach = pos < STREAM_NEAR_MAX_DISTANCE ? pos : STREAM_NEAR_MAX_DISTANCE;
-    for (uint32_t distance = 1; distance <= reach; ++distance) {
-        if (input[pos - distance] == input[pos])
+std::uint32_t NearDistance(std::span<const std::uint8_t> input, std::uint32_t pos) {
+    std::uint32_t reach = pos < STREAM_NEAR_MAX_DISTANCE ? pos : STREAM_NEAR_MAX_DISTANCE;
+    for (std::uint32_t distance = 1; distance <= reach; ++distance) {
+        if (input[pos - distance] == input[pos]) {
             return distance;
+        }
     }
     return 0;
 }

@@ -1,97 +1,103 @@
 #pragma once
 // Bit costs of the stream's codes and the choice among the codings of one copy. Parser, planner and
 // writer all decide through these functions, so what the parser prices is what the writer emits.
+#include "pack/stream_format.h"
+
 #include <bit>
 #include <cstdint>
 #include <span>
-
-#include "pack/stream_format.h"
 
 namespace encoder {
 
 // Prefixes of the token grammar laid out in pack/stream_format.h, and the widths it leaves
 // implicit.
-inline constexpr uint32_t kLiteralPrefix = 0b1, kLiteralPrefixBits = 1;
-inline constexpr uint32_t kMatchPrefix = 0b01, kMatchPrefixBits = 2;
-inline constexpr uint32_t kNibblePrefix = 0b001, kNibblePrefixBits = 3;
-inline constexpr uint32_t kShortPrefix = 0b000, kShortPrefixBits = 3;
-inline constexpr uint32_t kNarrowLiteralBits = STREAM_LITERAL_MIN_WIDTH;
-inline constexpr uint32_t kWideLiteralBits = STREAM_LITERAL_MIN_WIDTH + 1;
-inline constexpr uint32_t kNarrowLiteralRange = 1u << kNarrowLiteralBits;
-inline constexpr uint32_t kMinGammaValue = 2;
+inline constexpr std::uint32_t kLiteralPrefix = 0b1, kLiteralPrefixBits = 1;
+inline constexpr std::uint32_t kMatchPrefix = 0b01, kMatchPrefixBits = 2;
+inline constexpr std::uint32_t kNibblePrefix = 0b001, kNibblePrefixBits = 3;
+inline constexpr std::uint32_t kShortPrefix = 0b000, kShortPrefixBits = 3;
+inline constexpr std::uint32_t kNarrowLiteralBits = STREAM_LITERAL_MIN_WIDTH;
+inline constexpr std::uint32_t kWideLiteralBits = STREAM_LITERAL_MIN_WIDTH + 1;
+inline constexpr std::uint32_t kNarrowLiteralRange = 1u << kNarrowLiteralBits;
+inline constexpr std::uint32_t kMinGammaValue = 2;
 // Counts of 0 cannot express every offset, so the encoder picks from the usable ones only.
-inline constexpr uint32_t kMinIndexBits = 1;
+inline constexpr std::uint32_t kMinIndexBits = 1;
 
-inline constexpr uint32_t kSingleNibbleCodeBits = kNibblePrefixBits + STREAM_NIBBLE_BITS;
-inline constexpr uint32_t kShortMatchBits =
+inline constexpr std::uint32_t kSingleNibbleCodeBits = kNibblePrefixBits + STREAM_NIBBLE_BITS;
+inline constexpr std::uint32_t kShortMatchBits =
     kShortPrefixBits + STREAM_SHORT_DISTANCE_BITS + STREAM_SHORT_LENGTH_BITS;
-inline constexpr uint32_t kRawCodeBits = kSingleNibbleCodeBits + 1;
-inline constexpr uint32_t kRawRunBits =
+inline constexpr std::uint32_t kRawCodeBits = kSingleNibbleCodeBits + 1;
+inline constexpr std::uint32_t kRawRunBits =
     STREAM_RAW_RUN_LENGTH * STREAM_RAW_BYTE_BITS + 1; // bytes + more-bit
 
 // Bits of a gamma value v >= 2: one (data, continue) pair per bit below the leading one.
-inline uint32_t GammaBits(uint32_t value) {
-    return 2 * (31 - static_cast<uint32_t>(std::countl_zero(value)));
+inline std::uint32_t GammaBits(std::uint32_t value) {
+    return 2 * (31 - static_cast<std::uint32_t>(std::countl_zero(value)));
 }
 
-inline uint32_t LiteralCodeBits(uint32_t literalWidth) {
+inline std::uint32_t LiteralCodeBits(std::uint32_t literalWidth) {
     return kLiteralPrefixBits + literalWidth;
 }
 
 // Distance 1..14 back to a byte equal to the one at pos, or 0 when there is none.
-uint32_t NearDistance(std::span<const uint8_t> input, uint32_t pos);
+std::uint32_t NearDistance(std::span<const std::uint8_t> input, std::uint32_t pos);
 
-enum class SingleCode : uint8_t { Literal, ZeroByte, NearCopy };
+enum class SingleCode : std::uint8_t { Literal, ZeroByte, NearCopy };
 
 // How one byte is written on its own: the zero-byte code, a near copy, or else a literal. The first
 // two cost less than any literal, so the choice needs no prices.
-inline SingleCode ChooseSingleCode(std::span<const uint8_t> input, uint32_t pos) {
-    if (input[pos] == 0)
+inline SingleCode ChooseSingleCode(std::span<const std::uint8_t> input, std::uint32_t pos) {
+    if (input[pos] == 0) {
         return SingleCode::ZeroByte;
+    }
     return NearDistance(input, pos) != 0 ? SingleCode::NearCopy : SingleCode::Literal;
 }
 
-inline uint32_t SingleCodeBits(SingleCode code, uint32_t literalWidth) {
+inline std::uint32_t SingleCodeBits(SingleCode code, std::uint32_t literalWidth) {
     return code == SingleCode::Literal ? LiteralCodeBits(literalWidth) : kSingleNibbleCodeBits;
 }
 
-enum class CopyCode : uint8_t { None, Repeat, Short, NewOffset };
+enum class CopyCode : std::uint8_t { None, Repeat, Short, NewOffset };
 
 struct CopyCoding {
     CopyCode code = CopyCode::None;
-    uint32_t bits = 0;
+    std::uint32_t bits = 0;
 };
 
 // Bits of the offset part of a new-offset match: its gamma value and its low bits.
-inline uint32_t OffsetBits(uint32_t distance, uint32_t indexBits) {
+inline std::uint32_t OffsetBits(std::uint32_t distance, std::uint32_t indexBits) {
     return GammaBits((distance >> indexBits) + STREAM_OFFSET_GAMMA_BASE) + indexBits;
 }
 
 // Cheapest code for copying length >= 2 bytes from distance with the given last offset and
 // index-bit count; CopyCode::None when no code can express it (a new-offset match needs
 // 2 + LengthBonus(distance) bytes). Each code leaves distance as the last offset.
-inline CopyCoding ChooseCopyCoding(uint32_t length, uint32_t distance, uint32_t lastOffset,
-                                   uint32_t indexBits) {
+inline CopyCoding ChooseCopyCoding(std::uint32_t length, std::uint32_t distance,
+                                   std::uint32_t lastOffset, std::uint32_t indexBits) {
     CopyCoding best;
-    auto offer = [&best](CopyCode code, uint32_t bits) {
-        if (best.code == CopyCode::None || bits < best.bits)
+    auto offer = [&best](CopyCode code, std::uint32_t bits) {
+        if (best.code == CopyCode::None || bits < best.bits) {
             best = {code, bits};
+        }
     };
-    if (distance == lastOffset)
+    if (distance == lastOffset) {
         offer(CopyCode::Repeat,
               kMatchPrefixBits + GammaBits(STREAM_REPEAT_GAMMA) + GammaBits(length));
-    if (distance <= STREAM_SHORT_MAX_DISTANCE && length <= STREAM_SHORT_MAX_LENGTH)
+    }
+    if (distance <= STREAM_SHORT_MAX_DISTANCE && length <= STREAM_SHORT_MAX_LENGTH) {
         offer(CopyCode::Short, kShortMatchBits);
-    uint32_t bonus = LengthBonus(distance);
-    if (length >= kMinGammaValue + bonus)
+    }
+    std::uint32_t bonus = LengthBonus(distance);
+    if (length >= kMinGammaValue + bonus) {
         offer(CopyCode::NewOffset,
               kMatchPrefixBits + OffsetBits(distance, indexBits) + GammaBits(length - bonus));
+    }
     return best;
 }
 
 // Whether only a new-offset match can write the copy: it repeats no last offset and is too far or
 // too long for a short match. These are the copies whose cost the index-bit count decides.
-inline bool OnlyNewOffsetWrites(uint32_t length, uint32_t distance, uint32_t lastOffset) {
+inline bool OnlyNewOffsetWrites(std::uint32_t length, std::uint32_t distance,
+                                std::uint32_t lastOffset) {
     bool shortFits = distance <= STREAM_SHORT_MAX_DISTANCE && length <= STREAM_SHORT_MAX_LENGTH;
     return distance != lastOffset && !shortFits;
 }

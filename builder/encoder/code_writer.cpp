@@ -1,8 +1,8 @@
 #include "builder/encoder/code_writer.h"
 
-#include <stdexcept>
-
 #include "builder/encoder/code_costs.h"
+
+#include <stdexcept>
 
 namespace encoder {
 
@@ -10,31 +10,31 @@ namespace {
 
 class CodeWriter {
   public:
-    CodeWriter(BitWriter& bits, std::span<const uint8_t> input, const StreamPlan& plan,
+    CodeWriter(BitWriter& bits, std::span<const std::uint8_t> input, const StreamPlan& plan,
                TokenStats& stats)
         : bits_(bits), input_(input), plan_(plan), stats_(stats) {}
 
     void LiteralWidth(const LiteralSetting& setting); // the first code of every stream
-    void IndexBits(uint32_t indexBits); // at the start only when not the initial count
-    void Singles(uint32_t pos, uint32_t length);
-    void Copy(uint32_t length, uint32_t distance);
-    void Raw(uint32_t pos, uint32_t length);
+    void IndexBits(std::uint32_t indexBits); // at the start only when not the initial count
+    void Singles(std::uint32_t pos, std::uint32_t length);
+    void Copy(std::uint32_t length, std::uint32_t distance);
+    void Raw(std::uint32_t pos, std::uint32_t length);
     void End();
 
   private:
     void Count(TokenKind kind) { ++stats_.counts[static_cast<std::size_t>(kind)]; }
-    void Literal(uint8_t value);
+    void Literal(std::uint8_t value);
 
     BitWriter& bits_;
-    std::span<const uint8_t> input_;
+    std::span<const std::uint8_t> input_;
     const StreamPlan& plan_;
     TokenStats& stats_;
-    uint32_t lastOffset_ = STREAM_INITIAL_LAST_OFFSET;
+    std::uint32_t lastOffset_ = STREAM_INITIAL_LAST_OFFSET;
     LiteralSetting literal_{};
-    uint64_t literalsWritten_ = 0;
+    std::uint64_t literalsWritten_ = 0;
     std::size_t nextSwitch_ = 0; // in plan_.literals
-    uint32_t indexBits_ = STREAM_INITIAL_INDEX_BITS;
-    uint64_t newOffsetCopies_ = 0;
+    std::uint32_t indexBits_ = STREAM_INITIAL_INDEX_BITS;
+    std::uint64_t newOffsetCopies_ = 0;
     std::size_t nextIndexSwitch_ = 0; // in plan_.offsets
 };
 
@@ -44,26 +44,28 @@ void CodeWriter::LiteralWidth(const LiteralSetting& setting) {
     bits_.Put(0, STREAM_NIBBLE_BITS);
     bits_.Put(0, 1); // not a raw run
     bits_.Put(wide ? 1 : 0, 1);
-    if (!wide)
+    if (!wide) {
         bits_.Put(setting.base, STREAM_LITERAL_BASE_BITS);
+    }
     Count(TokenKind::LiteralWidth);
     literal_ = setting;
     ++nextSwitch_;
 }
 
 // A literal-width code goes before the literal that its switch names.
-void CodeWriter::Literal(uint8_t value) {
+void CodeWriter::Literal(std::uint8_t value) {
     if (nextSwitch_ < plan_.literals.size() &&
-        plan_.literals[nextSwitch_].literal == literalsWritten_)
+        plan_.literals[nextSwitch_].literal == literalsWritten_) {
         LiteralWidth(plan_.literals[nextSwitch_].setting);
+    }
     bits_.Put(kLiteralPrefix, kLiteralPrefixBits);
-    bits_.Put(static_cast<uint8_t>(value - literal_.base), literal_.width);
+    bits_.Put(static_cast<std::uint8_t>(value - literal_.base), literal_.width);
     Count(TokenKind::Literal);
     ++literalsWritten_;
 }
 
-void CodeWriter::IndexBits(uint32_t indexBits) {
-    uint32_t valueBits = IndexCodeBits(indexBits) - kShortMatchBits;
+void CodeWriter::IndexBits(std::uint32_t indexBits) {
+    std::uint32_t valueBits = IndexCodeBits(indexBits) - kShortMatchBits;
     bits_.Put(kShortPrefix, kShortPrefixBits);
     bits_.Put(0, STREAM_SHORT_DISTANCE_BITS);
     bits_.Put(valueBits - STREAM_INDEX_CODE_WIDTH_BASE, STREAM_SHORT_LENGTH_BITS);
@@ -72,8 +74,8 @@ void CodeWriter::IndexBits(uint32_t indexBits) {
     indexBits_ = indexBits;
 }
 
-void CodeWriter::Singles(uint32_t pos, uint32_t length) {
-    for (uint32_t end = pos + length; pos < end; ++pos) {
+void CodeWriter::Singles(std::uint32_t pos, std::uint32_t length) {
+    for (std::uint32_t end = pos + length; pos < end; ++pos) {
         switch (ChooseSingleCode(input_, pos)) {
         case SingleCode::ZeroByte:
             bits_.Put(kNibblePrefix, kNibblePrefixBits);
@@ -93,13 +95,14 @@ void CodeWriter::Singles(uint32_t pos, uint32_t length) {
 }
 
 // An index-bit code goes before the new-offset match that its switch names.
-void CodeWriter::Copy(uint32_t length, uint32_t distance) {
+void CodeWriter::Copy(std::uint32_t length, std::uint32_t distance) {
     if (OnlyNewOffsetWrites(length, distance, lastOffset_)) {
         if (nextIndexSwitch_ < plan_.offsets.size() &&
             plan_.offsets[nextIndexSwitch_].match == newOffsetCopies_) {
-            uint32_t indexBits = plan_.offsets[nextIndexSwitch_++].indexBits;
-            if (indexBits != indexBits_)
+            std::uint32_t indexBits = plan_.offsets[nextIndexSwitch_++].indexBits;
+            if (indexBits != indexBits_) {
                 IndexBits(indexBits);
+            }
         }
         ++newOffsetCopies_;
     }
@@ -130,13 +133,14 @@ void CodeWriter::Copy(uint32_t length, uint32_t distance) {
     lastOffset_ = distance;
 }
 
-void CodeWriter::Raw(uint32_t pos, uint32_t length) {
+void CodeWriter::Raw(std::uint32_t pos, std::uint32_t length) {
     bits_.Put(kNibblePrefix, kNibblePrefixBits);
     bits_.Put(0, STREAM_NIBBLE_BITS);
     bits_.Put(1, 1); // a raw run
-    for (uint32_t end = pos + length; pos < end;) {
-        for (uint32_t runEnd = pos + STREAM_RAW_RUN_LENGTH; pos < runEnd; ++pos)
+    for (std::uint32_t end = pos + length; pos < end;) {
+        for (std::uint32_t runEnd = pos + STREAM_RAW_RUN_LENGTH; pos < runEnd; ++pos) {
             bits_.Put(input_[pos], STREAM_RAW_BYTE_BITS);
+        }
         bits_.Put(pos < end ? 1 : 0, 1);
     }
     Count(TokenKind::RawRun);
@@ -152,14 +156,14 @@ void CodeWriter::End() {
 
 } // namespace
 
-void WriteCodes(BitWriter& bits, std::span<const uint8_t> input, const SpanList& spans,
+void WriteCodes(BitWriter& bits, std::span<const std::uint8_t> input, const SpanList& spans,
                 const StreamPlan& plan, TokenStats& stats) {
     CodeWriter writer(bits, input, plan, stats);
     writer.LiteralWidth(plan.literals.front().setting);
     stats.literalWidth = plan.literals.front().setting.width;
     stats.literalBase = plan.literals.front().setting.base;
     stats.indexBits = plan.offsets.front().indexBits;
-    uint32_t pos = 0;
+    std::uint32_t pos = 0;
     for (const Span& span : spans) {
         switch (span.kind) {
         case SpanKind::Singles:

@@ -1,10 +1,5 @@
 #include "builder/encoder/encoder.h"
 
-#include <limits>
-#include <optional>
-#include <stdexcept>
-#include <string>
-
 #include "builder/bytes/byte_fields.h"
 #include "builder/encoder/bit_writer.h"
 #include "builder/encoder/byte_match.h"
@@ -18,6 +13,11 @@
 #include "builder/encoder/segments.h"
 #include "builder/encoder/stream_plan.h"
 #include "pack/format.h"
+
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
 
 namespace encoder {
 
@@ -37,11 +37,11 @@ CostModel ModelOf(const StreamPlan& plan) {
     return {literals.width, plan.indexBits, literals.base};
 }
 
-SpanList ParseWith(std::span<const uint8_t> input, const LevelSettings& settings,
+SpanList ParseWith(std::span<const std::uint8_t> input, const LevelSettings& settings,
                    const CostModel& model, unsigned threads, const ParseProgress& progress) {
     if (settings.treeDepth == 0) {
         LazyChains chains(input, settings.chainDepths);
-        auto parse = [&](std::span<const uint8_t> window, uint32_t begin,
+        auto parse = [&](std::span<const std::uint8_t> window, std::uint32_t begin,
                          const ParseProgress& report) {
             return ParseInput(window, begin, settings, model, chains, report);
         };
@@ -51,15 +51,18 @@ SpanList ParseWith(std::span<const uint8_t> input, const LevelSettings& settings
     // first.
     static_assert(kTreeSegmentBytes >= kTreeHistoryBytes);
     std::optional<PrefixChain> far;
-    if (input.size() > kTreeSegmentBytes)
+    if (input.size() > kTreeSegmentBytes) {
         far.emplace(input, kPrefix8Bytes);
-    auto parse = [&](std::span<const uint8_t> window, uint32_t begin, const ParseProgress& report) {
+    }
+    auto parse = [&](std::span<const std::uint8_t> window, std::uint32_t begin,
+                     const ParseProgress& report) {
         return ParseOptimally(window, begin, settings, model, far ? &*far : nullptr, report);
     };
     return ParseSegments(input, kTreeSegmentBytes, parse, threads, progress);
 }
 
-Encoding Finish(std::span<const uint8_t> input, const SpanList& spans, const CostModel& model) {
+Encoding Finish(std::span<const std::uint8_t> input, const SpanList& spans,
+                const CostModel& model) {
     Encoding encoding;
     encoding.spans = ResolveCopies(PlaceRawRuns(input, spans, model));
     encoding.plan = ChoosePlan(input, encoding.spans);
@@ -69,11 +72,12 @@ Encoding Finish(std::span<const uint8_t> input, const SpanList& spans, const Cos
 // The lazy parses price literals as 8-bit ones and offsets with the initial index bits. The
 // optimal parse prices with the settings that the fastest level's parse calls for, since the
 // cheapest path depends on them; pricing with those of its own parse gains next to nothing.
-Encoding Plan(std::span<const uint8_t> input, const LevelSettings& settings,
+Encoding Plan(std::span<const std::uint8_t> input, const LevelSettings& settings,
               const EncoderOptions& options) {
-    auto report = [&](uint32_t parsed) {
-        if (options.progress)
+    auto report = [&](std::uint32_t parsed) {
+        if (options.progress) {
             options.progress(parsed, input.size());
+        }
     };
     CostModel model{kWideLiteralBits, STREAM_INITIAL_INDEX_BITS};
     if (settings.treeDepth != 0) {
@@ -83,8 +87,8 @@ Encoding Plan(std::span<const uint8_t> input, const LevelSettings& settings,
     return Finish(input, ParseWith(input, settings, model, options.threads, report), model);
 }
 
-void AppendHeader(std::vector<uint8_t>& out, std::span<const uint8_t> input) {
-    auto size = static_cast<uint32_t>(input.size());
+void AppendHeader(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> input) {
+    auto size = static_cast<std::uint32_t>(input.size());
     bytes::AppendLe16(out, STREAM_SIGNATURE);
     bytes::AppendLe32(out, size);
     bytes::AppendLe32(out, StreamChecksum(input.data(), size));
@@ -92,23 +96,26 @@ void AppendHeader(std::vector<uint8_t>& out, std::span<const uint8_t> input) {
 
 } // namespace
 
-std::vector<uint8_t> EncodeStream(std::span<const uint8_t> input, const EncoderOptions& options,
-                                  TokenStats* stats) {
-    if (input.size() > std::numeric_limits<uint32_t>::max())
+std::vector<std::uint8_t> EncodeStream(std::span<const std::uint8_t> input,
+                                       const EncoderOptions& options, TokenStats* stats) {
+    if (input.size() > std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("input of " + std::to_string(input.size()) +
                                 " bytes exceeds the 32-bit sizes of the stream format");
+    }
     LevelSettings settings = SettingsForLevel(options.level);
     Encoding encoding = Plan(input, settings, options);
-    std::vector<uint8_t> out;
+    std::vector<std::uint8_t> out;
     AppendHeader(out, input);
     BitWriter bits(out);
     TokenStats counted;
     WriteCodes(bits, input, encoding.spans, encoding.plan, counted);
     bits.Flush();
-    if (stats)
+    if (stats) {
         *stats = counted;
-    if (options.progress)
+    }
+    if (options.progress) {
         options.progress(input.size(), input.size());
+    }
     return out;
 }
 

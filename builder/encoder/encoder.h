@@ -20,7 +20,7 @@ inline constexpr int kDefaultLevel = 6;
 // Called now and then while encoding with the bytes done so far and the input size; the last call
 // reports done == total. It runs on the encoding thread; an exception it throws ends the encoding
 // and reaches the caller.
-using ProgressCallback = std::function<void(uint64_t done, uint64_t total)>;
+using ProgressCallback = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 struct EncoderOptions {
     int level = kDefaultLevel;
@@ -31,7 +31,7 @@ struct EncoderOptions {
 };
 
 // Every code the stream can hold, in the order of TokenStats::counts.
-enum class TokenKind : uint8_t {
+enum class TokenKind : std::uint8_t {
     Literal,
     ZeroByte,
     NearCopy,
@@ -47,19 +47,19 @@ inline constexpr std::size_t kTokenKindCount = static_cast<std::size_t>(TokenKin
 
 // What one stream is made of: how often each code was written and the settings chosen for it.
 struct TokenStats {
-    std::array<uint64_t, kTokenKindCount> counts{};
-    uint64_t rawBytes = 0;
-    uint32_t literalWidth = 0; // 7 or 8, as the first literal-width code sets it
-    uint32_t literalBase = 0;
-    uint32_t indexBits = 0;
+    std::array<std::uint64_t, kTokenKindCount> counts{};
+    std::uint64_t rawBytes = 0;
+    std::uint32_t literalWidth = 0; // 7 or 8, as the first literal-width code sets it
+    std::uint32_t literalBase = 0;
+    std::uint32_t indexBits = 0;
 
-    uint64_t Count(TokenKind kind) const { return counts[static_cast<std::size_t>(kind)]; }
+    std::uint64_t Count(TokenKind kind) const { return counts[static_cast<std::size_t>(kind)]; }
 };
 
 // Encodes input into a complete stream that the launcher's decoder turns back into input, and
 // fills stats when given. Throws std::length_error when input has more bytes than a 32-bit size
 // can count, and std::invalid_argument when the level lies outside kMinLevel..kMaxLevel.
-std::vector<uint8_t> EncodeStream(std::span<const uint8_t> input, const EncoderOptions& options,
-                                  TokenStats* stats = nullptr);
+std::vector<std::uint8_t> EncodeStream(std::span<const std::uint8_t> input,
+                                       const EncoderOptions& options, TokenStats* stats = nullptr);
 
 } // namespace encoder

@@ -1,10 +1,10 @@
 #include "builder/encoder/levels.h"
 
+#include "builder/encoder/encoder.h"
+
 #include <array>
 #include <stdexcept>
 #include <string>
-
-#include "builder/encoder/encoder.h"
 
 namespace encoder {
 
@@ -29,9 +29,10 @@ constexpr std::array<LevelSettings, kMaxLevel - kMinLevel + 1> kLevels{{
 } // namespace
 
 LevelSettings SettingsForLevel(int level) {
-    if (level < kMinLevel || level > kMaxLevel)
+    if (level < kMinLevel || level > kMaxLevel) {
         throw std::invalid_argument("compression level " + std::to_string(level) + " is outside " +
                                     std::to_string(kMinLevel) + ".." + std::to_string(kMaxLevel));
+    }
     return kLevels[static_cast<std::size_t>(level - kMinLevel)];
 }
 

@@ -1,19 +1,20 @@
 #pragma once
 // What each compression level spends on searching and parsing.
-#include <cstdint>
-
 #include "builder/encoder/match_finder.h"
+
+#include <cstdint>
 
 namespace encoder {
 
 // Every field bounds the work per position by a constant, so each level encodes in time linear in
 // the input's size.
 struct LevelSettings {
-    ChainDepths chainDepths; // hash-chain steps per search
-    uint32_t niceLength;     // a match this long is taken without looking further
-    uint32_t lazySteps;      // following positions tried before a match is taken
-    uint32_t lazyCutoff;     // a match this long is taken without trying the following positions
-    uint32_t treeDepth = 0;  // above 0: binary-tree nodes visited per search, for the optimal parse
+    ChainDepths chainDepths;  // hash-chain steps per search
+    std::uint32_t niceLength; // a match this long is taken without looking further
+    std::uint32_t lazySteps;  // following positions tried before a match is taken
+    std::uint32_t lazyCutoff; // a match this long is taken without trying the following positions
+    std::uint32_t treeDepth =
+        0; // above 0: binary-tree nodes visited per search, for the optimal parse
 };
 
 // Settings of a level in kMinLevel..kMaxLevel; throws std::invalid_argument otherwise.

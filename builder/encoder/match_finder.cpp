@@ -5,22 +5,25 @@
 
 namespace encoder {
 
-MatchFinder::MatchFinder(std::span<const uint8_t> input, ChainDepths depths,
-                         const LazyChains& chains, uint32_t first)
+MatchFinder::MatchFinder(std::span<const std::uint8_t> input, ChainDepths depths,
+                         const LazyChains& chains, std::uint32_t first)
     : ShortMatches(input), depths_(depths), chains_(chains), added_(first) {}
 
-void MatchFinder::AddUpTo(uint32_t pos) {
-    for (; added_ < pos; ++added_)
+void MatchFinder::AddUpTo(std::uint32_t pos) {
+    for (; added_ < pos; ++added_) {
         AddShort(added_);
+    }
 }
 
-inline bool MatchFinder::Examine(Walk& walk, uint32_t candidate) {
+inline bool MatchFinder::Examine(Walk& walk, std::uint32_t candidate) {
     // A farther match that is no longer than the best so far costs more; skip it cheaply.
-    if (input_[candidate + walk.longest] != input_[walk.pos + walk.longest])
+    if (input_[candidate + walk.longest] != input_[walk.pos + walk.longest]) {
         return false;
-    uint32_t length = MatchLength(walk.pos, walk.pos - candidate);
-    if (length <= walk.longest)
+    }
+    std::uint32_t length = MatchLength(walk.pos, walk.pos - candidate);
+    if (length <= walk.longest) {
         return false;
+    }
     walk.longest = length;
     matches_.push_back({walk.pos - candidate, length});
     return length >= walk.niceLength || length == walk.limit;
@@ -29,26 +32,30 @@ inline bool MatchFinder::Examine(Walk& walk, uint32_t candidate) {
 // The 4-byte chain finds the nearest matches, short ones included. Far back, only long matches
 // pay for their offset, and those the 8-byte chain reaches in far fewer steps: the positions on
 // it share eight bytes with pos rather than four.
-std::span<const Match> MatchFinder::FindMatches(uint32_t pos, uint32_t niceLength) {
+std::span<const Match> MatchFinder::FindMatches(std::uint32_t pos, std::uint32_t niceLength) {
     matches_.clear();
-    uint32_t limit = static_cast<uint32_t>(input_.size()) - pos;
-    if (limit < kPrefix4Bytes)
+    std::uint32_t limit = static_cast<std::uint32_t>(input_.size()) - pos;
+    if (limit < kPrefix4Bytes) {
         return matches_;
+    }
     Walk walk{pos, limit, niceLength, kPrefix4Bytes - 1};
-    uint32_t reached = pos;
-    if (WalkPrefix4(walk, reached) && depths_.prefix8 != 0 && limit >= kPrefix8Bytes)
+    std::uint32_t reached = pos;
+    if (WalkPrefix4(walk, reached) && depths_.prefix8 != 0 && limit >= kPrefix8Bytes) {
         WalkPrefix8(walk, reached);
+    }
     return matches_;
 }
 
-bool MatchFinder::WalkPrefix4(Walk& walk, uint32_t& reached) {
-    uint32_t candidate = chains_.prefix4.Previous(walk.pos);
-    for (uint32_t step = 0; step < depths_.prefix4; ++step) {
-        if (candidate == kNoPosition)
+bool MatchFinder::WalkPrefix4(Walk& walk, std::uint32_t& reached) {
+    std::uint32_t candidate = chains_.prefix4.Previous(walk.pos);
+    for (std::uint32_t step = 0; step < depths_.prefix4; ++step) {
+        if (candidate == kNoPosition) {
             return false;
+        }
         ++work_.chainSteps;
-        if (Examine(walk, candidate))
+        if (Examine(walk, candidate)) {
             return false;
+        }
         reached = candidate;
         candidate = chains_.prefix4.Previous(candidate);
     }
@@ -57,24 +64,25 @@ bool MatchFinder::WalkPrefix4(Walk& walk, uint32_t& reached) {
 
 // The newer part of the 8-byte chain lies within the 4-byte walk's reach, so its steps cost a
 // load each and no comparison.
-void MatchFinder::WalkPrefix8(Walk& walk, uint32_t reached) {
+void MatchFinder::WalkPrefix8(Walk& walk, std::uint32_t reached) {
     const PrefixChain& chain = *chains_.prefix8;
-    uint32_t candidate = chain.Previous(walk.pos);
-    for (uint32_t step = 0; candidate != kNoPosition && step < depths_.prefix8; ++step) {
+    std::uint32_t candidate = chain.Previous(walk.pos);
+    for (std::uint32_t step = 0; candidate != kNoPosition && step < depths_.prefix8; ++step) {
         ++work_.chainSteps;
-        if (candidate < reached && Examine(walk, candidate))
+        if (candidate < reached && Examine(walk, candidate)) {
             return;
+        }
         candidate = chain.Previous(candidate);
     }
 }
 
-uint32_t MatchFinder::NearestPairDistance(uint32_t pos) const {
-    uint32_t last = LastPair(pos);
+std::uint32_t MatchFinder::NearestPairDistance(std::uint32_t pos) const {
+    std::uint32_t last = LastPair(pos);
     return last == kNoPosition ? 0 : pos - last;
 }
 
-uint32_t MatchFinder::NearestTripleDistance(uint32_t pos) const {
-    uint32_t last = LastTriple(pos);
+std::uint32_t MatchFinder::NearestTripleDistance(std::uint32_t pos) const {
+    std::uint32_t last = LastTriple(pos);
     return last == kNoPosition ? 0 : pos - last;
 }
 

@@ -5,66 +5,66 @@
 // and of every byte pair for the short matches, which only pay when they are near. The chains
 // cover the whole input and are shared; positions must be added to the pair and triple tables in
 // order before they are searched from.
+#include "builder/encoder/parse_types.h"
+#include "builder/encoder/short_matches.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
-
-#include "builder/encoder/parse_types.h"
-#include "builder/encoder/short_matches.h"
 
 namespace encoder {
 
 // How far the chains are walked from one position.
 struct ChainDepths {
-    uint32_t prefix4; // steps along the 4-byte chain
-    uint32_t prefix8; // steps along the 8-byte chain after that; 0 keeps no such chain
+    std::uint32_t prefix4; // steps along the 4-byte chain
+    std::uint32_t prefix8; // steps along the 8-byte chain after that; 0 keeps no such chain
 };
 
 struct LazyChains;
 
 // Pairs and triples only pay when near, so their tables need no more history than this.
-inline constexpr uint32_t kShortHistoryBytes = 1u << 16;
+inline constexpr std::uint32_t kShortHistoryBytes = 1u << 16;
 
 class MatchFinder : public ShortMatches {
   public:
     // chains cover input from its start and outlive the finder; the pair and triple tables start
     // at the position first.
-    MatchFinder(std::span<const uint8_t> input, ChainDepths depths, const LazyChains& chains,
-                uint32_t first = 0);
+    MatchFinder(std::span<const std::uint8_t> input, ChainDepths depths, const LazyChains& chains,
+                std::uint32_t first = 0);
 
     // Adds every position before pos that is not added yet to the pair and triple tables.
-    void AddUpTo(uint32_t pos);
+    void AddUpTo(std::uint32_t pos);
 
     // Matches of at least 4 bytes at pos, nearest first, each longer than the one before; the walk
     // ends after the chain depths or at a match of niceLength bytes. Valid until the next call.
-    std::span<const Match> FindMatches(uint32_t pos, uint32_t niceLength);
+    std::span<const Match> FindMatches(std::uint32_t pos, std::uint32_t niceLength);
 
     // Distance to the last earlier occurrence of the two bytes at pos, 0 if none.
-    uint32_t NearestPairDistance(uint32_t pos) const;
+    std::uint32_t NearestPairDistance(std::uint32_t pos) const;
     // Distance to the last earlier position whose 3-byte prefix hashes like the one at pos, 0 if
     // none; its bytes may differ.
-    uint32_t NearestTripleDistance(uint32_t pos) const;
+    std::uint32_t NearestTripleDistance(std::uint32_t pos) const;
 
   private:
     // State of one FindMatches walk.
     struct Walk {
-        uint32_t pos;
-        uint32_t limit; // bytes from pos to the input's end
-        uint32_t niceLength;
-        uint32_t longest;
+        std::uint32_t pos;
+        std::uint32_t limit; // bytes from pos to the input's end
+        std::uint32_t niceLength;
+        std::uint32_t longest;
     };
 
     // Walks the 4-byte chain; true when it stopped at its depth, with older candidates left
     // before reached, the last one it examined.
-    bool WalkPrefix4(Walk& walk, uint32_t& reached);
+    bool WalkPrefix4(Walk& walk, std::uint32_t& reached);
     // Walks the 8-byte chain, examining only the candidates older than reached.
-    void WalkPrefix8(Walk& walk, uint32_t reached);
+    void WalkPrefix8(Walk& walk, std::uint32_t reached);
     // Records the candidate's match if it is longer than the longest; true when the walk is done.
-    bool Examine(Walk& walk, uint32_t candidate);
+    bool Examine(Walk& walk, std::uint32_t candidate);
 
     ChainDepths depths_;
     const LazyChains& chains_;
-    uint32_t added_;
+    std::uint32_t added_;
     std::vector<Match> matches_;
 };
 

@@ -1,12 +1,12 @@
 #include "builder/encoder/optimal_parser.h"
 
-#include <algorithm>
-#include <array>
-#include <vector>
-
 #include "builder/encoder/binary_tree.h"
 #include "builder/encoder/code_costs.h"
 #include "builder/encoder/parse_run.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
 
 namespace encoder {
 
@@ -14,43 +14,45 @@ namespace {
 
 // One shortest-path search covers this many positions; its path is then fixed, so the memory of
 // the search stays the same whatever the input's size.
-constexpr uint32_t kChunkPositions = 1u << 12;
+constexpr std::uint32_t kChunkPositions = 1u << 12;
 // Paths kept per position, each leaving a different last offset: a dearer path may pay off
 // through the repeat matches its offset makes cheap.
-constexpr uint32_t kPathsPerPosition = 4;
-constexpr uint32_t kUnreached = UINT32_MAX;
+constexpr std::uint32_t kPathsPerPosition = 4;
+constexpr std::uint32_t kUnreached = UINT32_MAX;
 // A byte outside the range of 7-bit literals: dearer than any path around it.
-constexpr uint32_t kUnwritableLiteralBits = 1u << 16;
+constexpr std::uint32_t kUnwritableLiteralBits = 1u << 16;
 
 // One way to reach a position, and the step that ends there.
 struct Arrival {
-    uint32_t bits = kUnreached;
-    uint32_t length = 0; // 1 with distance 0 for a single byte, else a copy
-    uint32_t distance = 0;
-    uint32_t lastOffset = kNoLastOffset; // what the path leaves for a repeat match
-    uint32_t fromPath = 0;               // which of the paths at the step's start it continues
+    std::uint32_t bits = kUnreached;
+    std::uint32_t length = 0; // 1 with distance 0 for a single byte, else a copy
+    std::uint32_t distance = 0;
+    std::uint32_t lastOffset = kNoLastOffset; // what the path leaves for a repeat match
+    std::uint32_t fromPath = 0;               // which of the paths at the step's start it continues
 };
 
 using Arrivals = std::array<Arrival, kPathsPerPosition>;
 
 struct LongCopy {
-    uint32_t length = 0;
-    uint32_t distance = 0;
+    std::uint32_t length = 0;
+    std::uint32_t distance = 0;
 };
 
-uint32_t CheapestPath(const Arrivals& arrivals) {
-    uint32_t best = 0;
-    for (uint32_t path = 1; path < kPathsPerPosition; ++path)
-        if (arrivals[path].bits < arrivals[best].bits)
+std::uint32_t CheapestPath(const Arrivals& arrivals) {
+    std::uint32_t best = 0;
+    for (std::uint32_t path = 1; path < kPathsPerPosition; ++path) {
+        if (arrivals[path].bits < arrivals[best].bits) {
             best = path;
+        }
+    }
     return best;
 }
 
 class OptimalParser {
   public:
-    OptimalParser(std::span<const uint8_t> window, uint32_t begin, const LevelSettings& settings,
-                  const CostModel& model, const PrefixChain* far)
-        : window_(window), size_(static_cast<uint32_t>(window.size())), begin_(begin),
+    OptimalParser(std::span<const std::uint8_t> window, std::uint32_t begin,
+                  const LevelSettings& settings, const CostModel& model, const PrefixChain* far)
+        : window_(window), size_(static_cast<std::uint32_t>(window.size())), begin_(begin),
           settings_(settings), model_(model),
           tree_(window, begin - std::min(begin, kTreeHistoryBytes), settings.treeDepth,
                 settings.niceLength, far),
@@ -61,34 +63,38 @@ class OptimalParser {
 
   private:
     struct End {
-        uint32_t cur;
-        uint32_t path;
+        std::uint32_t cur;
+        std::uint32_t path;
     };
 
-    End SearchChunk(uint32_t pos, uint32_t lastOffset, LongCopy& longCopy);
-    void Step(uint32_t from, uint32_t path, uint32_t length, uint32_t distance, uint32_t bits);
-    void OfferCopies(uint32_t cur, uint32_t path, uint32_t from, uint32_t to, uint32_t distance);
-    uint32_t RepeatLength(uint32_t at, const Arrival& arrival, uint32_t cap = UINT32_MAX);
-    uint32_t SingleBits(uint32_t pos) const;
+    End SearchChunk(std::uint32_t pos, std::uint32_t lastOffset, LongCopy& longCopy);
+    void Step(std::uint32_t from, std::uint32_t path, std::uint32_t length, std::uint32_t distance,
+              std::uint32_t bits);
+    void OfferCopies(std::uint32_t cur, std::uint32_t path, std::uint32_t from, std::uint32_t to,
+                     std::uint32_t distance);
+    std::uint32_t RepeatLength(std::uint32_t at, const Arrival& arrival,
+                               std::uint32_t cap = UINT32_MAX);
+    std::uint32_t SingleBits(std::uint32_t pos) const;
     void AppendPath(End end, SpanList& spans);
 
-    std::span<const uint8_t> window_;
-    uint32_t size_;
-    uint32_t begin_;
+    std::span<const std::uint8_t> window_;
+    std::uint32_t size_;
+    std::uint32_t begin_;
     LevelSettings settings_;
     CostModel model_;
     BinaryTree tree_;
     std::vector<Arrivals> arrivals_; // per position of the chunk, from its start
-    uint32_t reach_ = 0;             // the farthest position of the chunk reached so far
+    std::uint32_t reach_ = 0;        // the farthest position of the chunk reached so far
     std::vector<Arrival> steps_;
 };
 
 SpanList OptimalParser::Run(const ParseProgress& progress) {
-    while (tree_.Position() < begin_)
+    while (tree_.Position() < begin_) {
         tree_.Insert();
+    }
     SpanList spans;
-    uint32_t pos = begin_;
-    uint32_t lastOffset = StartingLastOffset(begin_);
+    std::uint32_t pos = begin_;
+    std::uint32_t lastOffset = StartingLastOffset(begin_);
     ProgressReports reports(begin_, progress);
     while (pos < size_) {
         LongCopy longCopy;
@@ -100,8 +106,9 @@ SpanList OptimalParser::Run(const ParseProgress& progress) {
             AppendSpan(spans, {SpanKind::Copy, longCopy.length, longCopy.distance});
             lastOffset = longCopy.distance;
             pos += longCopy.length;
-            while (tree_.Position() < pos)
+            while (tree_.Position() < pos) {
                 tree_.Insert();
+            }
         }
         reports.Reached(pos);
     }
@@ -113,36 +120,37 @@ SpanList OptimalParser::Run(const ParseProgress& progress) {
 // the matches found go on from the cheapest path only, as their cost does not depend on the path
 // unless they repeat its offset. A copy of niceLength bytes or more is taken without pricing the
 // ways around it; it ends the chunk and is returned in longCopy.
-OptimalParser::End OptimalParser::SearchChunk(uint32_t pos, uint32_t lastOffset,
+OptimalParser::End OptimalParser::SearchChunk(std::uint32_t pos, std::uint32_t lastOffset,
                                               LongCopy& longCopy) {
     std::fill_n(arrivals_.begin(), reach_ + 1, Arrivals{});
     arrivals_[0][0] = {0, 0, 0, lastOffset, 0};
     reach_ = 0;
-    uint32_t cur = 0;
+    std::uint32_t cur = 0;
     for (; cur < kChunkPositions && pos + cur < size_; ++cur) {
-        uint32_t at = pos + cur;
+        std::uint32_t at = pos + cur;
         std::span<const Match> matches = tree_.FindAndInsert();
-        uint32_t best = CheapestPath(arrivals_[cur]);
-        uint32_t repeatLength = RepeatLength(at, arrivals_[cur][best]);
-        uint32_t matchLength = matches.empty() ? 0 : matches.back().length;
+        std::uint32_t best = CheapestPath(arrivals_[cur]);
+        std::uint32_t repeatLength = RepeatLength(at, arrivals_[cur][best]);
+        std::uint32_t matchLength = matches.empty() ? 0 : matches.back().length;
         if (std::max(repeatLength, matchLength) >= settings_.niceLength) {
             longCopy = repeatLength >= matchLength
                            ? LongCopy{repeatLength, arrivals_[cur][best].lastOffset}
                            : LongCopy{matchLength, matches.back().distance};
             return {cur, best};
         }
-        uint32_t singleBits = SingleBits(at);
-        for (uint32_t path = 0; path < kPathsPerPosition; ++path) {
+        std::uint32_t singleBits = SingleBits(at);
+        for (std::uint32_t path = 0; path < kPathsPerPosition; ++path) {
             const Arrival& arrival = arrivals_[cur][path];
-            if (arrival.bits == kUnreached)
+            if (arrival.bits == kUnreached) {
                 continue;
+            }
             Step(cur, path, 1, 0, singleBits);
             // Only the cheapest path's copy may be long; the others are priced up to it.
-            uint32_t length =
+            std::uint32_t length =
                 path == best ? repeatLength : RepeatLength(at, arrival, settings_.niceLength - 1);
             OfferCopies(cur, path, kMinGammaValue, length, arrival.lastOffset);
         }
-        uint32_t covered = kMinGammaValue - 1;
+        std::uint32_t covered = kMinGammaValue - 1;
         for (const Match& match : matches) {
             OfferCopies(cur, best, covered + 1, match.length, match.distance);
             covered = match.length;
@@ -151,15 +159,16 @@ OptimalParser::End OptimalParser::SearchChunk(uint32_t pos, uint32_t lastOffset,
     return {cur, CheapestPath(arrivals_[cur])};
 }
 
-uint32_t OptimalParser::RepeatLength(uint32_t at, const Arrival& arrival, uint32_t cap) {
-    uint32_t distance = arrival.lastOffset;
+std::uint32_t OptimalParser::RepeatLength(std::uint32_t at, const Arrival& arrival,
+                                          std::uint32_t cap) {
+    std::uint32_t distance = arrival.lastOffset;
     return distance != kNoLastOffset && distance <= at ? tree_.MatchLength(at, distance, cap) : 0;
 }
 
 // Keeps the new path if it is cheaper than one leaving the same last offset, or else than the
 // dearest one kept.
-void OptimalParser::Step(uint32_t from, uint32_t path, uint32_t length, uint32_t distance,
-                         uint32_t bits) {
+void OptimalParser::Step(std::uint32_t from, std::uint32_t path, std::uint32_t length,
+                         std::uint32_t distance, std::uint32_t bits) {
     const Arrival& start = arrivals_[from][path];
     Arrival arrival{start.bits + bits, length, distance,
                     distance != 0 ? distance : start.lastOffset, path};
@@ -170,53 +179,57 @@ void OptimalParser::Step(uint32_t from, uint32_t path, uint32_t length, uint32_t
             replaced = &kept;
             break;
         }
-        if (kept.bits > replaced->bits)
+        if (kept.bits > replaced->bits) {
             replaced = &kept;
+        }
     }
-    if (arrival.bits >= replaced->bits)
+    if (arrival.bits >= replaced->bits) {
         return;
+    }
     *replaced = arrival;
     reach_ = std::max(reach_, from + length);
 }
 
 // Copies of from..to bytes from distance, each priced with the code that writes it cheapest.
-void OptimalParser::OfferCopies(uint32_t cur, uint32_t path, uint32_t from, uint32_t to,
-                                uint32_t distance) {
-    uint32_t lastOffset = arrivals_[cur][path].lastOffset;
-    for (uint32_t length = from; length <= to; ++length) {
+void OptimalParser::OfferCopies(std::uint32_t cur, std::uint32_t path, std::uint32_t from,
+                                std::uint32_t to, std::uint32_t distance) {
+    std::uint32_t lastOffset = arrivals_[cur][path].lastOffset;
+    for (std::uint32_t length = from; length <= to; ++length) {
         CopyCoding coding = ChooseCopyCoding(length, distance, lastOffset, model_.indexBits);
-        if (coding.code != CopyCode::None)
+        if (coding.code != CopyCode::None) {
             Step(cur, path, length, distance, coding.bits);
+        }
     }
 }
 
-uint32_t OptimalParser::SingleBits(uint32_t pos) const {
+std::uint32_t OptimalParser::SingleBits(std::uint32_t pos) const {
     SingleCode code = ChooseSingleCode(window_, pos);
     bool unwritable =
         code == SingleCode::Literal && model_.literalWidth == kNarrowLiteralBits &&
-        static_cast<uint8_t>(window_[pos] - model_.literalBase) >= kNarrowLiteralRange;
+        static_cast<std::uint8_t>(window_[pos] - model_.literalBase) >= kNarrowLiteralRange;
     return unwritable ? kUnwritableLiteralBits : SingleCodeBits(code, model_.literalWidth);
 }
 
 void OptimalParser::AppendPath(End end, SpanList& spans) {
     steps_.clear();
-    for (uint32_t at = end.cur, path = end.path; at != 0;) {
+    for (std::uint32_t at = end.cur, path = end.path; at != 0;) {
         const Arrival& step = arrivals_[at][path];
         steps_.push_back(step);
         at -= step.length;
         path = step.fromPath;
     }
     for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) {
-        if (step->distance == 0)
+        if (step->distance == 0) {
             AppendSpan(spans, {SpanKind::Singles, 1, 0});
-        else
+        } else {
             AppendSpan(spans, {SpanKind::Copy, step->length, step->distance});
+        }
     }
 }
 
 } // namespace
 
-SpanList ParseOptimally(std::span<const uint8_t> window, uint32_t begin,
+SpanList ParseOptimally(std::span<const std::uint8_t> window, std::uint32_t begin,
                         const LevelSettings& settings, const CostModel& model,
                         const PrefixChain* far, const ParseProgress& progress, SearchWork* work) {
     OptimalParser parser(window, begin, settings, model, far);

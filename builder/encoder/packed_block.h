@@ -2,11 +2,11 @@
 // Writer of the launcher's packed blocks: a 16-byte header ("pack", packed size, unpacked size,
 // CRC-32 of the packed bytes) followed by the packed bytes. The reader tells a stored block from a
 // compressed one only by its two sizes being equal.
+#include "builder/encoder/encoder.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
-
-#include "builder/encoder/encoder.h"
 
 namespace encoder {
 
@@ -23,6 +23,7 @@ struct BlockOptions {
 // Throws std::length_error when content has more bytes than a 32-bit size can count,
 // std::invalid_argument for a level outside kMinLevel..kMaxLevel, and std::logic_error should the
 // decoded stream differ from content.
-std::vector<uint8_t> MakePackedBlock(std::span<const uint8_t> content, const BlockOptions& options);
+std::vector<std::uint8_t> MakePackedBlock(std::span<const std::uint8_t> content,
+                                          const BlockOptions& options);
 
 } // namespace encoder

@@ -1,27 +1,27 @@
 #pragma once
 // The frame both parsers run in: the last offset a parse starts from, its progress reports, and the
 // run that hands back what the parser's search cost.
-#include <cstdint>
-
 #include "builder/encoder/parse_types.h"
 #include "builder/encoder/span.h"
 #include "pack/stream_format.h"
+
+#include <cstdint>
 
 namespace encoder {
 
 // A parse from the input's start begins with the stream's own last offset; one from further on
 // cannot know what the parse before it leaves, so its copies must not rely on any.
-inline uint32_t StartingLastOffset(uint32_t begin) {
+inline std::uint32_t StartingLastOffset(std::uint32_t begin) {
     return begin == 0 ? STREAM_INITIAL_LAST_OFFSET : kNoLastOffset;
 }
 
 // Tells progress the bytes parsed since begin, once per interval of them at the most.
 class ProgressReports {
   public:
-    ProgressReports(uint32_t begin, const ParseProgress& progress)
+    ProgressReports(std::uint32_t begin, const ParseProgress& progress)
         : begin_(begin), next_(begin + kInterval), progress_(progress) {}
 
-    void Reached(uint32_t pos) {
+    void Reached(std::uint32_t pos) {
         if (pos >= next_ && progress_) {
             progress_(pos - begin_);
             next_ = pos + kInterval;
@@ -29,10 +29,10 @@ class ProgressReports {
     }
 
   private:
-    static constexpr uint32_t kInterval = 1u << 16;
+    static constexpr std::uint32_t kInterval = 1u << 16;
 
-    uint32_t begin_;
-    uint32_t next_;
+    std::uint32_t begin_;
+    std::uint32_t next_;
     const ParseProgress& progress_;
 };
 
@@ -40,8 +40,9 @@ class ProgressReports {
 template <typename Parser>
 SpanList RunParser(Parser& parser, const ParseProgress& progress, SearchWork* work) {
     SpanList spans = parser.Run(progress);
-    if (work)
+    if (work) {
         *work = parser.Work();
+    }
     return spans;
 }
 

@@ -1,43 +1,45 @@
 #include "builder/encoder/raw_runs.h"
 
+#include "builder/encoder/code_costs.h"
+
 #include <algorithm>
 #include <vector>
-
-#include "builder/encoder/code_costs.h"
 
 namespace encoder {
 
 namespace {
 
 // Costs are kept per byte in 1/256 bit, the unit in which a raw run costs kRawRunBits per byte.
-constexpr int64_t kCostScale = STREAM_RAW_RUN_LENGTH;
+constexpr std::int64_t kCostScale = STREAM_RAW_RUN_LENGTH;
 // A stretch ends once the bytes after its best end have saved this much against raw runs.
-constexpr int64_t kDropAfterBest = 64 * kCostScale;
+constexpr std::int64_t kDropAfterBest = 64 * kCostScale;
 
 struct ByteRange {
-    uint32_t begin;
-    uint32_t end;
+    std::uint32_t begin;
+    std::uint32_t end;
 };
 
 // What each byte costs in the parse; a copy's bits are shared among its bytes.
-std::vector<uint32_t> ByteCosts(std::span<const uint8_t> input, const SpanList& spans,
-                                const CostModel& model) {
-    std::vector<uint32_t> costs(input.size());
-    uint32_t pos = 0;
-    uint32_t lastOffset = STREAM_INITIAL_LAST_OFFSET;
+std::vector<std::uint32_t> ByteCosts(std::span<const std::uint8_t> input, const SpanList& spans,
+                                     const CostModel& model) {
+    std::vector<std::uint32_t> costs(input.size());
+    std::uint32_t pos = 0;
+    std::uint32_t lastOffset = STREAM_INITIAL_LAST_OFFSET;
     for (const Span& span : spans) {
         if (span.kind == SpanKind::Copy) {
             CopyCoding coding =
                 ChooseCopyCoding(span.length, span.distance, lastOffset, model.indexBits);
-            uint32_t share = static_cast<uint32_t>(coding.bits * kCostScale / span.length);
+            std::uint32_t share =
+                static_cast<std::uint32_t>(coding.bits * kCostScale / span.length);
             std::fill_n(costs.begin() + pos, span.length, share);
             lastOffset = span.distance;
             pos += span.length;
             continue;
         }
-        for (uint32_t end = pos + span.length; pos < end; ++pos)
-            costs[pos] = static_cast<uint32_t>(
+        for (std::uint32_t end = pos + span.length; pos < end; ++pos) {
+            costs[pos] = static_cast<std::uint32_t>(
                 SingleCodeBits(ChooseSingleCode(input, pos), model.literalWidth) * kCostScale);
+        }
     }
     return costs;
 }
@@ -45,59 +47,67 @@ std::vector<uint32_t> ByteCosts(std::span<const uint8_t> input, const SpanList& 
 // Stretches, each a whole number of raw runs, whose bytes cost more than their raw runs and the
 // code that opens them. Each scan starts where the bytes begin to cost more than raw ones and
 // ends at the best end it saw once the bytes after it have clearly paid off.
-std::vector<ByteRange> FindRawStretches(const std::vector<uint32_t>& costs) {
+std::vector<ByteRange> FindRawStretches(const std::vector<std::uint32_t>& costs) {
     std::vector<ByteRange> stretches;
-    auto size = static_cast<uint32_t>(costs.size());
-    auto excess = [&costs](uint32_t pos) { return int64_t{costs[pos]} - int64_t{kRawRunBits}; };
-    uint32_t pos = 0;
+    auto size = static_cast<std::uint32_t>(costs.size());
+    auto excess = [&costs](std::uint32_t pos) {
+        return std::int64_t{costs[pos]} - std::int64_t{kRawRunBits};
+    };
+    std::uint32_t pos = 0;
     while (pos < size) {
-        uint32_t begin = pos;
-        uint32_t bestEnd = pos;
-        int64_t sum = 0;
-        int64_t best = 0;
+        std::uint32_t begin = pos;
+        std::uint32_t bestEnd = pos;
+        std::int64_t sum = 0;
+        std::int64_t best = 0;
         while (pos < size) {
             sum += excess(pos++);
             if (sum > best) {
                 best = sum;
                 bestEnd = pos;
             }
-            if (sum <= 0 || sum < best - kDropAfterBest)
+            if (sum <= 0 || sum < best - kDropAfterBest) {
                 break;
+            }
         }
-        uint32_t end = begin + (bestEnd - begin) / STREAM_RAW_RUN_LENGTH * STREAM_RAW_RUN_LENGTH;
-        int64_t saved = -int64_t{kRawCodeBits} * kCostScale;
-        for (uint32_t at = begin; at < end; ++at)
+        std::uint32_t end =
+            begin + (bestEnd - begin) / STREAM_RAW_RUN_LENGTH * STREAM_RAW_RUN_LENGTH;
+        std::int64_t saved = -std::int64_t{kRawCodeBits} * kCostScale;
+        for (std::uint32_t at = begin; at < end; ++at) {
             saved += excess(at);
-        if (end > begin && saved > 0)
+        }
+        if (end > begin && saved > 0) {
             stretches.push_back({begin, end});
+        }
     }
     return stretches;
 }
 
 // Appends length bytes of a cut span; a copy too short to be one any more becomes singles.
-void AppendPiece(SpanList& out, const Span& span, uint32_t length) {
-    if (span.kind == SpanKind::Copy && length >= kMinGammaValue)
+void AppendPiece(SpanList& out, const Span& span, std::uint32_t length) {
+    if (span.kind == SpanKind::Copy && length >= kMinGammaValue) {
         AppendSpan(out, {SpanKind::Copy, length, span.distance});
-    else
+    } else {
         AppendSpan(out, {SpanKind::Singles, length, 0});
+    }
 }
 
 SpanList CutIntoStretches(const SpanList& spans, const std::vector<ByteRange>& stretches) {
     SpanList out;
     auto stretch = stretches.begin();
-    uint32_t pos = 0;
+    std::uint32_t pos = 0;
     for (const Span& span : spans) {
-        uint32_t spanEnd = pos + span.length;
+        std::uint32_t spanEnd = pos + span.length;
         while (pos < spanEnd) {
             if (stretch != stretches.end() && stretch->begin <= pos) {
-                uint32_t stop = std::min(spanEnd, stretch->end);
+                std::uint32_t stop = std::min(spanEnd, stretch->end);
                 AppendSpan(out, {SpanKind::Raw, stop - pos, 0});
                 pos = stop;
-                if (pos == stretch->end)
+                if (pos == stretch->end) {
                     ++stretch;
+                }
                 continue;
             }
-            uint32_t stop =
+            std::uint32_t stop =
                 stretch != stretches.end() ? std::min(spanEnd, stretch->begin) : spanEnd;
             AppendPiece(out, span, stop - pos);
             pos = stop;
@@ -108,13 +118,15 @@ SpanList CutIntoStretches(const SpanList& spans, const std::vector<ByteRange>& s
 
 } // namespace
 
-SpanList PlaceRawRuns(std::span<const uint8_t> input, const SpanList& spans,
+SpanList PlaceRawRuns(std::span<const std::uint8_t> input, const SpanList& spans,
                       const CostModel& model) {
-    if (input.size() < STREAM_RAW_RUN_LENGTH)
+    if (input.size() < STREAM_RAW_RUN_LENGTH) {
         return spans;
+    }
     std::vector<ByteRange> stretches = FindRawStretches(ByteCosts(input, spans, model));
-    if (stretches.empty())
+    if (stretches.empty()) {
         return spans;
+    }
     return CutIntoStretches(spans, stretches);
 }
 

@@ -20,9 +20,10 @@ struct Cancelled {};
 // What the threads share while they take segments in turn.
 class SegmentJobs {
   public:
-    SegmentJobs(std::span<const uint8_t> input, uint32_t segmentBytes, const SegmentParser& parse)
+    SegmentJobs(std::span<const std::uint8_t> input, std::uint32_t segmentBytes,
+                const SegmentParser& parse)
         : input_(input), parse_(parse),
-          segments_(SplitIntoSegments(static_cast<uint32_t>(input.size()), segmentBytes)),
+          segments_(SplitIntoSegments(static_cast<std::uint32_t>(input.size()), segmentBytes)),
           results_(segments_.size()) {}
 
     void Work();
@@ -30,8 +31,9 @@ class SegmentJobs {
     void Watch(const ParseProgress& progress);
     void Fail(std::exception_ptr error);
     void RethrowFailure() const {
-        if (failure_)
+        if (failure_) {
             std::rethrow_exception(failure_);
+        }
     }
     SpanList Join() const;
     std::size_t Count() const { return segments_.size(); }
@@ -39,12 +41,12 @@ class SegmentJobs {
   private:
     void Parse(std::size_t index);
 
-    std::span<const uint8_t> input_;
+    std::span<const std::uint8_t> input_;
     const SegmentParser& parse_;
     std::vector<Segment> segments_;
     std::vector<SpanList> results_;
     std::atomic<std::size_t> next_ = 0;
-    std::atomic<uint64_t> parsed_ = 0;
+    std::atomic<std::uint64_t> parsed_ = 0;
     std::atomic<bool> stop_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -54,8 +56,9 @@ class SegmentJobs {
 
 void SegmentJobs::Work() {
     try {
-        for (std::size_t index = next_++; index < segments_.size() && !stop_; index = next_++)
+        for (std::size_t index = next_++; index < segments_.size() && !stop_; index = next_++) {
             Parse(index);
+        }
     } catch (const Cancelled&) {
     } catch (...) {
         Fail(std::current_exception());
@@ -64,14 +67,15 @@ void SegmentJobs::Work() {
 
 void SegmentJobs::Parse(std::size_t index) {
     const Segment& segment = segments_[index];
-    uint32_t reported = 0;
-    auto progress = [&](uint32_t done) {
-        if (stop_)
+    std::uint32_t reported = 0;
+    auto progress = [&](std::uint32_t done) {
+        if (stop_) {
             throw Cancelled{};
+        }
         parsed_ += done - reported;
         reported = done;
     };
-    std::span<const uint8_t> window = input_.first(segment.end);
+    std::span<const std::uint8_t> window = input_.first(segment.end);
     results_[index] = parse_(window, segment.begin, progress);
     parsed_ += segment.end - segment.begin - reported;
     std::lock_guard lock(mutex_);
@@ -81,23 +85,24 @@ void SegmentJobs::Parse(std::size_t index) {
 
 void SegmentJobs::Fail(std::exception_ptr error) {
     std::lock_guard lock(mutex_);
-    if (!failure_)
+    if (!failure_) {
         failure_ = error;
+    }
     stop_ = true;
     changed_.notify_all();
 }
 
 void SegmentJobs::Watch(const ParseProgress& progress) {
     std::unique_lock lock(mutex_);
-    uint64_t reported = 0;
+    std::uint64_t reported = 0;
     while (finished_ < segments_.size() && !stop_) {
         changed_.wait_for(lock, kProgressPeriod);
-        uint64_t parsed = parsed_;
+        std::uint64_t parsed = parsed_;
         if (progress && parsed != reported && !stop_) {
             reported = parsed;
             lock.unlock();
             try {
-                progress(static_cast<uint32_t>(parsed));
+                progress(static_cast<std::uint32_t>(parsed));
             } catch (...) {
                 Fail(std::current_exception());
             }
@@ -108,31 +113,35 @@ void SegmentJobs::Watch(const ParseProgress& progress) {
 
 SpanList SegmentJobs::Join() const {
     SpanList joined;
-    for (const SpanList& spans : results_)
-        for (const Span& span : spans)
+    for (const SpanList& spans : results_) {
+        for (const Span& span : spans) {
             AppendSpan(joined, span);
+        }
+    }
     return joined;
 }
 
 } // namespace
 
-std::vector<Segment> SplitIntoSegments(uint32_t size, uint32_t segmentBytes) {
+std::vector<Segment> SplitIntoSegments(std::uint32_t size, std::uint32_t segmentBytes) {
     std::vector<Segment> segments;
-    for (uint32_t begin = 0; begin < size; begin += std::min(size - begin, segmentBytes)) {
-        uint32_t end = begin + std::min(size - begin, segmentBytes);
+    for (std::uint32_t begin = 0; begin < size; begin += std::min(size - begin, segmentBytes)) {
+        std::uint32_t end = begin + std::min(size - begin, segmentBytes);
         segments.push_back({begin, end});
     }
     return segments;
 }
 
-SpanList ParseSegments(std::span<const uint8_t> input, uint32_t segmentBytes,
+SpanList ParseSegments(std::span<const std::uint8_t> input, std::uint32_t segmentBytes,
                        const SegmentParser& parse, unsigned threads,
                        const ParseProgress& progress) {
-    if (input.size() <= segmentBytes)
+    if (input.size() <= segmentBytes) {
         return parse(input, 0, progress);
+    }
     SegmentJobs jobs(input, segmentBytes, parse);
-    if (threads == 0)
+    if (threads == 0) {
         threads = std::max(1u, std::thread::hardware_concurrency());
+    }
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < std::min<std::size_t>(threads, jobs.Count()); ++t) {
         try {
@@ -143,8 +152,9 @@ SpanList ParseSegments(std::span<const uint8_t> input, uint32_t segmentBytes,
         }
     }
     jobs.Watch(progress);
-    for (std::thread& worker : workers)
+    for (std::thread& worker : workers) {
         worker.join();
+    }
     jobs.RethrowFailure();
     return jobs.Join();
 }

@@ -3,36 +3,36 @@
 // all of the input before it to find matches in, and the parses are joined in order. Where the
 // segments lie depends on the input's size alone, so the joined parse is the same for any number
 // of threads.
+#include "builder/encoder/parse_types.h"
+#include "builder/encoder/span.h"
+
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <vector>
 
-#include "builder/encoder/parse_types.h"
-#include "builder/encoder/span.h"
-
 namespace encoder {
 
 // Bytes parsed per segment by the lazy parses. Each segment's matches reach back to the input's
 // start: a payload of many similar executables repeats itself across megabytes.
-inline constexpr uint32_t kSegmentBytes = 1u << 20;
+inline constexpr std::uint32_t kSegmentBytes = 1u << 20;
 
 struct Segment {
-    uint32_t begin;
-    uint32_t end;
+    std::uint32_t begin;
+    std::uint32_t end;
 };
 
-std::vector<Segment> SplitIntoSegments(uint32_t size, uint32_t segmentBytes);
+std::vector<Segment> SplitIntoSegments(std::uint32_t size, std::uint32_t segmentBytes);
 
 // Parses window, the input up to a segment's end, from the segment's begin (see ParseInput);
 // reports progress in bytes from begin.
-using SegmentParser = std::function<SpanList(std::span<const uint8_t> window, uint32_t begin,
-                                             const ParseProgress& progress)>;
+using SegmentParser = std::function<SpanList(std::span<const std::uint8_t> window,
+                                             std::uint32_t begin, const ParseProgress& progress)>;
 
 // The parses of every segment of segmentBytes, joined. Progress reaches the calling thread only,
 // with the bytes parsed in all segments. threads 0 takes one per core. An exception from a parse
 // or from progress ends the others early and reaches the caller.
-SpanList ParseSegments(std::span<const uint8_t> input, uint32_t segmentBytes,
+SpanList ParseSegments(std::span<const std::uint8_t> input, std::uint32_t segmentBytes,
                        const SegmentParser& parse, unsigned threads, const ParseProgress& progress);
 
 } // namespace encoder

@@ -1,38 +1,39 @@
 #pragma once
 // The part both match finders share: the last place of every byte pair and of every 3-byte prefix,
 // for the short matches that only pay when near, and the measuring of a match's length.
+#include "builder/encoder/parse_types.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
-
-#include "builder/encoder/parse_types.h"
 
 namespace encoder {
 
 class ShortMatches {
   public:
-    explicit ShortMatches(std::span<const uint8_t> input);
+    explicit ShortMatches(std::span<const std::uint8_t> input);
 
     // Number of bytes at pos equal to those distance (1..pos) bytes before, up to the input's end
     // or cap.
-    uint32_t MatchLength(uint32_t pos, uint32_t distance, uint32_t cap = UINT32_MAX);
+    std::uint32_t MatchLength(std::uint32_t pos, std::uint32_t distance,
+                              std::uint32_t cap = UINT32_MAX);
     const SearchWork& Work() const { return work_; }
 
   protected:
     // Makes pos the last place of its pair and triple.
-    void AddShort(uint32_t pos);
+    void AddShort(std::uint32_t pos);
     // The last added position whose two bytes equal those at pos, or kNoPosition.
-    uint32_t LastPair(uint32_t pos) const;
+    std::uint32_t LastPair(std::uint32_t pos) const;
     // The last added position whose 3-byte prefix hashes like the one at pos, or kNoPosition; its
     // bytes may differ.
-    uint32_t LastTriple(uint32_t pos) const;
+    std::uint32_t LastTriple(std::uint32_t pos) const;
 
-    std::span<const uint8_t> input_;
+    std::span<const std::uint8_t> input_;
     SearchWork work_;
 
   private:
-    std::vector<uint32_t> pairLast_;
-    std::vector<uint32_t> tripleLast_;
+    std::vector<std::uint32_t> pairLast_;
+    std::vector<std::uint32_t> tripleLast_;
 };
 
 } // namespace encoder

@@ -6,7 +6,7 @@
 
 namespace encoder {
 
-enum class SpanKind : uint8_t {
+enum class SpanKind : std::uint8_t {
     Singles, // each byte on its own: zero-byte code, near copy or literal
     Copy,    // length bytes from distance back
     Raw,     // a multiple of 256 bytes written verbatim
@@ -14,8 +14,8 @@ enum class SpanKind : uint8_t {
 
 struct Span {
     SpanKind kind;
-    uint32_t length;
-    uint32_t distance; // copies only
+    std::uint32_t length;
+    std::uint32_t distance; // copies only
 };
 
 using SpanList = std::vector<Span>;

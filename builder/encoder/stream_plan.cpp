@@ -1,40 +1,43 @@
 #include "builder/encoder/stream_plan.h"
 
-#include <vector>
-
 #include "builder/encoder/code_costs.h"
+
+#include <vector>
 
 namespace encoder {
 
 namespace {
 
 // The setting that suits every literal of the stream is the one the schedule prefers.
-std::vector<LiteralSwitch> ChooseLiteralWidths(std::span<const uint8_t> input,
+std::vector<LiteralSwitch> ChooseLiteralWidths(std::span<const std::uint8_t> input,
                                                const SpanList& spans) {
-    std::vector<uint8_t> literals;
-    uint32_t pos = 0;
+    std::vector<std::uint8_t> literals;
+    std::uint32_t pos = 0;
     for (const Span& span : spans) {
         if (span.kind != SpanKind::Singles) {
             pos += span.length;
             continue;
         }
-        for (uint32_t end = pos + span.length; pos < end; ++pos) {
-            if (ChooseSingleCode(input, pos) == SingleCode::Literal)
+        for (std::uint32_t end = pos + span.length; pos < end; ++pos) {
+            if (ChooseSingleCode(input, pos) == SingleCode::Literal) {
                 literals.push_back(input[pos]);
+            }
         }
     }
     return ScheduleLiterals(literals, ChooseLiteralRange(literals));
 }
 
 // Distances of the copies that only a new-offset match can write.
-std::vector<uint32_t> NewOffsetDistances(const SpanList& spans) {
-    std::vector<uint32_t> distances;
-    uint32_t lastOffset = STREAM_INITIAL_LAST_OFFSET;
+std::vector<std::uint32_t> NewOffsetDistances(const SpanList& spans) {
+    std::vector<std::uint32_t> distances;
+    std::uint32_t lastOffset = STREAM_INITIAL_LAST_OFFSET;
     for (const Span& span : spans) {
-        if (span.kind != SpanKind::Copy)
+        if (span.kind != SpanKind::Copy) {
             continue;
-        if (OnlyNewOffsetWrites(span.length, span.distance, lastOffset))
+        }
+        if (OnlyNewOffsetWrites(span.length, span.distance, lastOffset)) {
             distances.push_back(span.distance);
+        }
         lastOffset = span.distance;
     }
     return distances;
@@ -45,7 +48,7 @@ std::vector<uint32_t> NewOffsetDistances(const SpanList& spans) {
 SpanList ResolveCopies(const SpanList& spans) {
     SpanList out;
     out.reserve(spans.size());
-    uint32_t lastOffset = STREAM_INITIAL_LAST_OFFSET;
+    std::uint32_t lastOffset = STREAM_INITIAL_LAST_OFFSET;
     for (const Span& span : spans) {
         // Validity does not depend on the index-bit count, so any count will do here.
         if (span.kind == SpanKind::Copy &&
@@ -54,16 +57,17 @@ SpanList ResolveCopies(const SpanList& spans) {
             AppendSpan(out, {SpanKind::Singles, span.length, 0});
             continue;
         }
-        if (span.kind == SpanKind::Copy)
+        if (span.kind == SpanKind::Copy) {
             lastOffset = span.distance;
+        }
         AppendSpan(out, span);
     }
     return out;
 }
 
-StreamPlan ChoosePlan(std::span<const uint8_t> input, const SpanList& spans) {
-    std::vector<uint32_t> distances = NewOffsetDistances(spans);
-    uint32_t indexBits = ChooseIndexBits(distances);
+StreamPlan ChoosePlan(std::span<const std::uint8_t> input, const SpanList& spans) {
+    std::vector<std::uint32_t> distances = NewOffsetDistances(spans);
+    std::uint32_t indexBits = ChooseIndexBits(distances);
     return {ChooseLiteralWidths(input, spans), ScheduleIndexBits(distances, indexBits), indexBits};
 }
 

@@ -1,19 +1,19 @@
 #pragma once
 // The settings a whole stream is written with, chosen from its final spans.
-#include <cstdint>
-#include <span>
-#include <vector>
-
 #include "builder/encoder/index_schedule.h"
 #include "builder/encoder/literal_schedule.h"
 #include "builder/encoder/span.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
 
 namespace encoder {
 
 struct StreamPlan {
     std::vector<LiteralSwitch> literals; // the first at literal 0
     std::vector<IndexSwitch> offsets;    // the first at match 0, written only if not the initial
-    uint32_t indexBits;                  // the one count best for the whole stream
+    std::uint32_t indexBits;             // the one count best for the whole stream
 };
 
 // Turns every copy that no code can express with the last offset it now follows into singles.
@@ -22,6 +22,6 @@ SpanList ResolveCopies(const SpanList& spans);
 // 7-bit literals wherever the literals of the spans lie within 128 values (mod 256) long enough
 // for the saving to pay for the codes; the index-bit counts that write the new-offset matches in
 // the fewest bits, changing where their offsets change enough to pay for the codes.
-StreamPlan ChoosePlan(std::span<const uint8_t> input, const SpanList& spans);
+StreamPlan ChoosePlan(std::span<const std::uint8_t> input, const SpanList& spans);
 
 } // namespace encoder

@@ -12,8 +12,9 @@ BrandedBuild BuildBrandedSetup(const fs::path& dir, const std::string& name,
     std::vector<std::string> arguments = BuildArguments(built.payload, built.setup, false);
     arguments.insert(arguments.end(), {"--icon", icon.string(), "--file-version", kBrandVersion,
                                        "--execution-level", kBrandLevel});
-    for (const auto& [key, value] : kBrandStrings)
+    for (const auto& [key, value] : kBrandStrings) {
         arguments.insert(arguments.end(), {"--version-string", key + "=" + value});
+    }
     CommandResult run = RunTool(arguments);
     built.exitCode = run.exitCode;
     built.err = run.err;

@@ -1,12 +1,12 @@
 #pragma once
 // The branded setup the builder-level tests make: a four-image icon, a file version, four
 // version strings and the requireAdministrator execution level.
+#include "tests/brand/icon_fixture.h"
+#include "tests/builder/payload_files.h"
+
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "tests/brand/icon_fixture.h"
-#include "tests/builder/payload_files.h"
 
 inline const std::vector<IconLook> kBrandIcon = {
     {16, false, 10}, {32, false, 20}, {48, false, 30}, {256, true, 40}};

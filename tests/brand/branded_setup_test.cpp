@@ -2,14 +2,6 @@
 // with the pe library, the toolchain's objdump and windres, and setup-pack list; reproducible
 // bytes; a signed branded setup that verifies; and every bad icon, version argument and manifest
 // refused with the file or option named and nothing written.
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <nlohmann/json.hpp>
-#include <regex>
-#include <set>
-#include <sstream>
-
 #include "builder/brand/icon_group.h"
 #include "builder/brand/manifest.h"
 #include "builder/brand/utf16.h"
@@ -19,6 +11,13 @@
 #include "tests/brand/branded_build.h"
 #include "tests/builder/payload_files.h"
 #include "tests/builder/tool_run.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -35,8 +34,9 @@ BrandedBuild BuildBranded(const fs::path& dir, const std::string& name = "setup.
 std::vector<pe::Resource> ResourcesOf(const fs::path& image, std::uint16_t type) {
     std::vector<pe::Resource> found;
     for (pe::Resource& resource : pe::ReadResources(ReadBytes(image))) {
-        if (resource.type == pe::ResourceId(type))
+        if (resource.type == pe::ResourceId(type)) {
             found.push_back(std::move(resource));
+        }
     }
     return found;
 }
@@ -77,11 +77,13 @@ TEST(Branded, SetupHoldsTheIconVersionAndLevelGivenAndListShowsThem) {
                           {"ProductVersion", "2.5.0.17"},
                           {"InternalName", "setup"},
                           {"OriginalFilename", "setup.exe"}};
-    for (const auto& [key, value] : kBrandStrings)
+    for (const auto& [key, value] : kBrandStrings) {
         expected[key] = value;
+    }
     StringMap strings;
-    for (const auto& [key, value] : version.tables.at(0).strings)
+    for (const auto& [key, value] : version.tables.at(0).strings) {
         strings[brand::Utf8FromUtf16(key)] = brand::Utf8FromUtf16(value);
+    }
     EXPECT_EQ(strings, expected) << "keys not given keep the stub's values";
 
     const std::string manifest = Text(ResourcesOf(built.setup, pe::kTypeManifest).at(0).data);
@@ -172,8 +174,9 @@ TEST(Branded, ListShowsTheLevelWindowsReadsAndNoTextThatCouldForgeALine) {
     const Bytes image = ReadBytes(built.setup);
     brand::VersionInfo version;
     for (const pe::Resource& resource : pe::ReadResources(image)) {
-        if (resource.type == pe::ResourceId(pe::kTypeVersion))
+        if (resource.type == pe::ResourceId(pe::kTypeVersion)) {
             version = brand::ReadVersionInfo(resource.data);
+        }
     }
     brand::SetVersionString(version, u"ProductVersion", u"1.0.0.0\nEXECUTION  asInvoker\x1b[8m");
     const std::string manifest =
@@ -250,8 +253,10 @@ TEST(DefaultLauncher, AsksForAsInvokerAndNamesTheSystemsItKnows) {
                                                        "Controls\" version=\"6\\.0\\.0\\.0\"")));
     std::set<std::string> systems;
     const std::regex supported("<supportedOS Id=\"(\\{[0-9a-f-]+\\})\"/>");
-    for (std::sregex_iterator it(manifest.begin(), manifest.end(), supported), end; it != end; ++it)
+    for (std::sregex_iterator it(manifest.begin(), manifest.end(), supported), end; it != end;
+         ++it) {
         systems.insert((*it)[1]);
+    }
     const std::set<std::string> kSystems = {
         "{e2011457-1546-43c5-a5fe-008deee3d3f0}", // Vista
         "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", // 7
@@ -275,10 +280,11 @@ std::vector<std::uint32_t> DumpedIconSizes(const std::string& dump) {
     std::string line, current;
     std::smatch m;
     while (std::getline(lines, line)) {
-        if (std::regex_search(line, m, type))
+        if (std::regex_search(line, m, type)) {
             current = m[1];
-        else if (current == "0x000003" && std::regex_search(line, m, leaf))
+        } else if (current == "0x000003" && std::regex_search(line, m, leaf)) {
             sizes.push_back(std::uint32_t(std::stoul(m[1], nullptr, 16)));
+        }
     }
     return sizes;
 }
@@ -500,8 +506,9 @@ TEST_P(BadBrandings, AreRefusedNamingTheFileOrOptionAndWriteNothing) {
     const Payload payload = WritePayload(dir / "in", 0);
     fs::create_directories(dir / "out");
     std::vector<std::string> arguments = BuildArguments(payload, dir / "out/setup.exe", false);
-    for (const std::string& argument : c.arguments(dir))
+    for (const std::string& argument : c.arguments(dir)) {
         arguments.push_back(argument);
+    }
     CommandResult run = RunTool(arguments);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     const std::string subject = c.exitCode == 3 ? (dir / c.subject).string() : c.subject;

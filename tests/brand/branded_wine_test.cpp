@@ -1,15 +1,14 @@
 // A branded setup under Wine: Windows' own version, icon and resource calls (in read_branding.exe)
 // read back every field that was set, and the setup still runs its installer and removes its work
 // directory.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <map>
-#include <sstream>
-
 #include "builder/pe/resource_reader.h"
 #include "tests/brand/branded_build.h"
 #include "tests/builder/tool_run.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
 
 namespace {
 
@@ -24,8 +23,9 @@ std::map<std::string, std::string> ReadBack(const fs::path& setup,
     std::istringstream out(run.out);
     std::string line;
     while (std::getline(out, line)) {
-        if (!line.empty() && line.back() == '\r') // the reader's standard output is in text mode
+        if (!line.empty() && line.back() == '\r') { // the reader's standard output is in text mode
             line.pop_back();
+        }
         std::string word = line.substr(0, line.find(' '));
         std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : "";
         if (word == "string") {
@@ -42,15 +42,17 @@ std::map<std::string, std::string> ReadBack(const fs::path& setup,
 
 std::string FromHex(const std::string& hex) {
     std::string text;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
         text.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
     return text;
 }
 
 std::string StubManifest() {
     for (const pe::Resource& resource : pe::ReadResources(ReadBytes(LAUNCHER_STUB))) {
-        if (resource.type == pe::ResourceId(pe::kTypeManifest))
+        if (resource.type == pe::ResourceId(pe::kTypeManifest)) {
             return std::string(resource.data.begin(), resource.data.end());
+        }
     }
     return "";
 }
@@ -59,8 +61,9 @@ TEST(BrandedUnderWine, WindowsReadsEveryFieldThatWasSet) {
     const BrandedBuild built = BuildBrandedSetup(FreshTestDirectory());
     ASSERT_EQ(built.exitCode, 0) << built.err;
     std::vector<std::string> keys = {"FileVersion", "ProductVersion", "InternalName"};
-    for (const auto& [key, value] : kBrandStrings)
+    for (const auto& [key, value] : kBrandStrings) {
         keys.push_back(key);
+    }
     const std::map<std::string, std::string> read = ReadBack(built.setup, keys);
 
     std::map<std::string, std::string> expected = {
@@ -76,8 +79,9 @@ TEST(BrandedUnderWine, WindowsReadsEveryFieldThatWasSet) {
         {"icon-for 48", "3 48x48"},
         {"icon-for 256", "4 256x256"},
     };
-    for (const auto& [key, value] : kBrandStrings)
+    for (const auto& [key, value] : kBrandStrings) {
         expected["string " + key] = value;
+    }
     std::map<std::string, std::string> compared = read;
     compared.erase("manifest");
     EXPECT_EQ(compared, expected);

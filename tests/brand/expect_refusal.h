@@ -1,7 +1,6 @@
 #pragma once
 // The check every refusal table of these tests makes.
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 #include <string>
 

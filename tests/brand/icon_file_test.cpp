@@ -1,13 +1,12 @@
 // Icon files: every image kept in order with its entry's numbers, the group directory the loader
 // reads, and each way a file can be malformed refused with the problem named.
-#include <gtest/gtest.h>
-
-#include <functional>
-
 #include "builder/brand/icon_file.h"
 #include "builder/brand/icon_group.h"
 #include "tests/brand/expect_refusal.h"
 #include "tests/brand/icon_fixture.h"
+
+#include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,15 +1,14 @@
 // Manifests: well-formed XML with an assembly root is taken and anything else refused at the place
 // of the fault; the execution level is set in place, or added where it belongs, keeping every
 // other byte.
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <optional>
-#include <sstream>
-
 #include "builder/brand/manifest.h"
 #include "builder/brand/xml.h"
 #include "tests/brand/expect_refusal.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sstream>
 
 namespace {
 

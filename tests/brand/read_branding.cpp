@@ -8,7 +8,6 @@
 //   manifest HEX                                       the manifest resource, hex-encoded
 // Usage: read_branding.exe SETUP [KEY...]
 #include <windows.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -41,30 +40,35 @@ void PrintVersionBlock(const char* path, int keyCount, char** keys) {
     WORD* translation = nullptr;
     if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation",
                         reinterpret_cast<void**>(&translation), &length) ||
-        length < 4)
+        length < 4) {
         return;
+    }
     char table[16];
     std::snprintf(table, sizeof table, "%04X%04X", translation[0], translation[1]);
     std::printf("translation %04X %04X\n", translation[0], translation[1]);
     for (int i = 0; i < keyCount; ++i) {
         const std::string query = std::string("\\StringFileInfo\\") + table + "\\" + keys[i];
         char* value = nullptr;
-        if (VerQueryValueA(block.data(), query.c_str(), reinterpret_cast<void**>(&value), &length))
+        if (VerQueryValueA(block.data(), query.c_str(), reinterpret_cast<void**>(&value),
+                           &length)) {
             std::printf("string %s=%s\n", keys[i], value);
-        else
+        } else {
             std::printf("no-string %s\n", keys[i]);
+        }
     }
 }
 
 std::string IconSize(HICON icon) {
     ICONINFO info{};
-    if (icon == nullptr || !GetIconInfo(icon, &info))
+    if (icon == nullptr || !GetIconInfo(icon, &info)) {
         return "none";
+    }
     BITMAP bitmap{};
     const bool colour = info.hbmColor != nullptr;
     GetObjectA(colour ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
-    if (info.hbmColor)
+    if (info.hbmColor) {
         DeleteObject(info.hbmColor);
+    }
     DeleteObject(info.hbmMask);
     return std::to_string(bitmap.bmWidth) + "x" +
            std::to_string(colour ? bitmap.bmHeight : bitmap.bmHeight / 2);
@@ -76,17 +80,20 @@ void PrintExtractedIcons(const char* path) {
     ExtractIconExA(path, 0, &large, &small, 1);
     std::printf("extracted %u large %s small %s\n", groups, IconSize(large).c_str(),
                 IconSize(small).c_str());
-    if (large)
+    if (large) {
         DestroyIcon(large);
-    if (small)
+    }
+    if (small) {
         DestroyIcon(small);
+    }
 }
 
 // The bytes of the module's first resource of the type, or nothing.
 std::vector<BYTE> FirstResource(HMODULE module, LPCSTR type, LPCSTR name) {
     HRSRC found = FindResourceA(module, name, type);
-    if (found == nullptr)
+    if (found == nullptr) {
         return {};
+    }
     const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
     return std::vector<BYTE>(data, data + SizeofResource(module, found));
 }
@@ -105,16 +112,18 @@ void PrintPickedIcons(HMODULE module) {
                          : CreateIconFromResourceEx(image.data(), DWORD(image.size()), TRUE,
                                                     0x00030000, 0, 0, LR_DEFAULTCOLOR);
         std::printf("icon-for %d %d %s\n", side, id, IconSize(icon).c_str());
-        if (icon)
+        if (icon) {
             DestroyIcon(icon);
+        }
     }
 }
 
 void PrintManifest(HMODULE module) {
     std::vector<BYTE> manifest = FirstResource(module, RT_MANIFEST, MAKEINTRESOURCEA(1));
     std::printf("manifest ");
-    for (BYTE b : manifest)
+    for (BYTE b : manifest) {
         std::printf("%02x", b);
+    }
     std::printf("\n");
 }
 

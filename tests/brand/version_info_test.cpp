@@ -1,17 +1,15 @@
 // The version block: read from what the resource compiler wrote for the launcher, written back to
 // exactly those bytes, edited, and read back; damaged blocks refused; version numbers as users
 // write them.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-
-#include <fstream>
-#include <iterator>
-
 #include "builder/brand/utf16.h"
 #include "builder/brand/version_info.h"
 #include "builder/pe/resource_reader.h"
 #include "tests/brand/expect_refusal.h"
+
+#include <algorithm>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
@@ -20,12 +18,14 @@ class VersionBlock : public ::testing::Test {
   protected:
     void SetUp() override {
         std::ifstream in(LAUNCHER_STUB_IMAGE, std::ios::binary);
-        if (!in)
+        if (!in) {
             GTEST_SKIP() << "no launcher stub at " << LAUNCHER_STUB_IMAGE << " (cross build off?)";
+        }
         const brand::Bytes image((std::istreambuf_iterator<char>(in)), {});
         for (const pe::Resource& resource : pe::ReadResources(image)) {
-            if (resource.type == pe::ResourceId(pe::kTypeVersion))
+            if (resource.type == pe::ResourceId(pe::kTypeVersion)) {
                 stub_.assign(resource.data.begin(), resource.data.end());
+            }
         }
         ASSERT_FALSE(stub_.empty()) << "the stub has no version block";
     }

@@ -1,15 +1,14 @@
 // What users meet when something is wrong: the exit code, a message that names the file and the
 // problem, and no output left behind.
-#include <gtest/gtest.h>
+#include "tests/builder/payload_files.h"
+#include "tests/builder/tool_run.h"
 
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <regex>
 #include <sstream>
-
-#include "tests/builder/payload_files.h"
-#include "tests/builder/tool_run.h"
 
 namespace {
 
@@ -230,8 +229,9 @@ TEST_P(Errors, NameTheFileAndTheProblemAndLeaveNothingBehind) {
     CommandResult run = RunTool(c.arguments(dir, payload));
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     std::string expected = std::string(c.problem);
-    if (*c.fileInMessage != '\0')
+    if (*c.fileInMessage != '\0') {
         expected = (dir / c.fileInMessage).string() + ": " + expected;
+    }
     EXPECT_NE(run.err.find(expected), std::string::npos) << run.err;
     EXPECT_TRUE(FileNames(dir / "out").empty());
 }
@@ -326,8 +326,9 @@ TEST(Help, IsOneCommandAwayAndFitsEightyColumnsWithEachCommandsOwnExitCodes) {
         EXPECT_EQ(help.out.find("  1  the payload has faults") != std::string::npos, faultsExit)
             << help.out;
         std::istringstream lines(help.out + overview.out);
-        for (std::string line; std::getline(lines, line);)
+        for (std::string line; std::getline(lines, line);) {
             EXPECT_LE(line.size(), 80u) << line;
+        }
     }
 }
 
@@ -357,8 +358,9 @@ TEST(ManualPage, DocumentsEveryOptionOfEveryCommand) {
              ++it) {
             std::string name = it->str();
             std::string escaped; // as roff writes it: every hyphen a minus sign, "\-"
-            for (char c : name)
+            for (char c : name) {
                 escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+            }
             EXPECT_NE(page.find(escaped), std::string::npos) << command << " " << name;
         }
     }

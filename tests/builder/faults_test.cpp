@@ -1,12 +1,5 @@
 // verify and extract on damaged setups: one flipped byte in any packed block, a stream damaged
 // behind a CRC-32 that was made to match, and numbered packs with a gap.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <nlohmann/json.hpp>
-#include <regex>
-
 #include "builder/bytes/byte_fields.h"
 #include "builder/pe/resource_reader.h"
 #include "builder/pe/resource_writer.h"
@@ -14,13 +7,20 @@
 #include "tests/builder/payload_files.h"
 #include "tests/builder/tool_run.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <regex>
+
 namespace {
 
 const pe::Resource& PayloadResource(const std::vector<pe::Resource>& resources,
                                     const std::string& name) {
     for (const pe::Resource& resource : resources) {
-        if (resource.type == pe::NamedId("MYRES") && resource.name == pe::NamedId(name))
+        if (resource.type == pe::NamedId("MYRES") && resource.name == pe::NamedId(name)) {
             return resource;
+        }
     }
     throw std::runtime_error("no resource " + name);
 }
@@ -34,8 +34,9 @@ struct BuiltSetup {
         const pe::ResourceData data = PayloadResource(pe::ReadResources(image), name).data;
         const Bytes block(data.begin(), data.end());
         auto found = std::search(image.begin(), image.end(), block.begin(), block.end());
-        if (found == image.end())
+        if (found == image.end()) {
             throw std::runtime_error(name + " not found in the file");
+        }
         return std::size_t(found - image.begin());
     }
 
@@ -50,8 +51,9 @@ BuiltSetup BuildStandardSetup() {
     BuiltSetup setup{FreshTestDirectory(), {}};
     Payload payload = WritePayload(setup.dir / "in", 1);
     CommandResult build = RunTool(BuildArguments(payload, setup.dir / "setup.exe", false));
-    if (build.exitCode != 0)
+    if (build.exitCode != 0) {
         throw std::runtime_error("build failed: " + build.err);
+    }
     setup.image = ReadBytes(setup.dir / "setup.exe");
     return setup;
 }
@@ -206,8 +208,9 @@ TEST(StreamDamage, ChecksumFieldIsComparedWithTheDecodedBytes) {
 
         CommandResult verify = RunTool({"verify", path.string()});
         EXPECT_EQ(verify.exitCode, c.exitCode) << verify.err;
-        if (!c.fault.empty())
+        if (!c.fault.empty()) {
             EXPECT_NE(verify.err.find(c.fault), std::string::npos) << verify.err;
+        }
         CommandResult list = RunTool({"list", path.string()});
         EXPECT_TRUE(std::regex_search(
             list.out, std::regex("\\nINSTALL [^\\n]* ok +" + std::string(c.listed) + " *\\n")))

@@ -2,13 +2,12 @@
 // read, listed or refused under an address-space limit of the documented bound (the file and at
 // most about ten times its size more), in time within a wide bound linear in the file's size.
 // The tool is a build without sanitizers, whose shadow memory no such limit allows.
-#include <gtest/gtest.h>
-
-#include <chrono>
-
 #include "tests/builder/payload_files.h"
 #include "tests/builder/tool_run.h"
 #include "tests/pe/hostile_images.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -71,10 +70,11 @@ const Row kRows[] = {
 std::vector<std::string> Resolved(const Row& row, const fs::path& dir, const fs::path& input) {
     std::vector<std::string> arguments;
     for (std::string argument : row.arguments) {
-        if (argument == "IN")
+        if (argument == "IN") {
             argument = input.string();
-        else if (argument.starts_with("DIR/"))
+        } else if (argument.starts_with("DIR/")) {
             argument = (dir / argument.substr(4)).string();
+        }
         arguments.push_back(argument);
     }
     return arguments;
@@ -83,8 +83,9 @@ std::vector<std::string> Resolved(const Row& row, const fs::path& dir, const fs:
 // The crafted input of the row, written to dir; a manifest sparse file of 1 GiB costs no disk.
 fs::path WriteInput(const fs::path& dir, const std::string& name) {
     const fs::path path = dir / name;
-    if (name == "huge.manifest")
+    if (name == "huge.manifest") {
         return SparseFile(path, 1024 * kMegabyte);
+    }
     for (const pe_test::HostileInput& input : pe_test::HostileInputs()) {
         if (input.file == name) {
             WriteBytes(path, input.make());

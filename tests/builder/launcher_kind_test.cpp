@@ -1,13 +1,11 @@
 // Which launcher a setup carries: build --pass-through picks the pass-through launcher, refuses a
 // stub that is not one, and list tells the two apart by the mark in the image, not by a name.
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
-
-#include <string>
-
 #include "tests/builder/payload_files.h"
 #include "tests/builder/tool_run.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <string>
 
 namespace {
 
@@ -16,8 +14,9 @@ CommandResult BuildOn(const fs::path& stub, const fs::path& output, bool passThr
     WriteBytes(installer, CompressibleText(4096, 1));
     std::vector<std::string> arguments{
         "build", "--stub", stub.string(), "--install", installer.string(), "-o", output.string()};
-    if (passThrough)
+    if (passThrough) {
         arguments.push_back("--pass-through");
+    }
     return RunTool(arguments);
 }
 
@@ -66,8 +65,9 @@ TEST(LauncherKind, PassThroughFindsItsLauncherWhereTheDefaultOneIs) {
                                          installer.string(),
                                          "-o",
                                          output.string()};
-        if (passThrough)
+        if (passThrough) {
             command.push_back("--pass-through");
+        }
         CommandResult built = RunCommand(command);
         ASSERT_EQ(built.exitCode, 0) << built.err;
         EXPECT_EQ(ListedKind(output), passThrough ? "pass-through" : "default");

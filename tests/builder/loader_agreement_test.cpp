@@ -2,15 +2,14 @@
 // launcher asks (FindResourceA on the setup mapped as a program), finds exactly the resources that
 // setup-pack says the launcher extracts, with the same bytes, and verify passes only where the
 // loader finds every payload resource that is stored.
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
-#include <sstream>
-
 #include "builder/pe/resource_writer.h"
 #include "tests/builder/payload_files.h"
 #include "tests/builder/setup_crafting.h"
 #include "tests/builder/tool_run.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 namespace {
 
@@ -24,8 +23,9 @@ std::map<std::string, std::uint64_t> LoaderFinds(const fs::path& setup, const fs
     std::string word, name;
     std::uint64_t size = 0;
     while (lines >> word >> name >> size) {
-        if (word == "found")
+        if (word == "found") {
             found[name] = size;
+        }
     }
     return found;
 }

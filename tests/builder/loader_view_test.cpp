@@ -1,14 +1,13 @@
 // verify, extract and build judged by what the Windows loader does with a setup: names the loader's
 // search cannot find, section data where the loader reads it, tables that cannot count their
 // entries, and listings of setups whose path is not UTF-8.
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
-
 #include "builder/pe/resource_reader.h"
 #include "tests/builder/payload_files.h"
 #include "tests/builder/setup_crafting.h"
 #include "tests/builder/tool_run.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 

@@ -1,11 +1,11 @@
 // setup-pack under an address-space limit (prlimit --as), on crafted setups whose declared sizes
 // and directories would make a careless reader take gigabytes, and on a build with a large pack.
 // The tool is a build without sanitizers, whose shadow memory no such limit allows.
-#include <gtest/gtest.h>
-
 #include "tests/builder/payload_files.h"
 #include "tests/builder/setup_crafting.h"
 #include "tests/builder/tool_run.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

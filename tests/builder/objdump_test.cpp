@@ -1,16 +1,15 @@
 // An independent reader of the built executable, the toolchain's objdump, sees the launcher's own
 // resources kept, the payload entries that setup-pack list reports, and the stub's sections left
 // as they were with only the resource section, the last one, replaced.
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
-#include <regex>
-#include <sstream>
-
 #include "builder/pe/headers.h"
 #include "tests/builder/payload_files.h"
 #include "tests/builder/setup_crafting.h"
 #include "tests/builder/tool_run.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
 
 namespace {
 
@@ -57,17 +56,19 @@ TEST(Objdump, ShowsTheLaunchersResourcesAndThePayloadThatListReports) {
     ASSERT_EQ(dump.exitCode, 0) << dump.err;
     DumpedResources dumped = ParseResourceDump(dump.out);
     for (const char* type :
-         {"0x000003", "0x00000e", "0x000010", "0x000018"}) // icon, group, version, manifest
+         {"0x000003", "0x00000e", "0x000010", "0x000018"}) { // icon, group, version, manifest
         EXPECT_EQ(std::count(dumped.numericTypes.begin(), dumped.numericTypes.end(), type), 1)
             << type << "\n"
             << dump.out;
+    }
 
     CommandResult list = RunTool({"list", "--json", setup.string()});
     ASSERT_EQ(list.exitCode, 0) << list.err;
     std::map<std::string, std::uint32_t> listed;
     nlohmann::json listing = nlohmann::json::parse(list.out);
-    for (const nlohmann::json& entry : listing["resources"])
+    for (const nlohmann::json& entry : listing["resources"]) {
         listed[entry["name"]] = entry["resource_size"];
+    }
     EXPECT_EQ(listed.size(), 7u);
     EXPECT_EQ(dumped.payloadSizes, listed) << dump.out;
 }
@@ -79,8 +80,9 @@ fs::path BuildWithStub(const fs::path& dir, const Bytes& stub) {
     fs::path setup = dir / "setup.exe";
     CommandResult build = RunTool({"build", "--stub", (dir / "stub.exe").string(), "--install",
                                    (dir / "install").string(), "-o", setup.string()});
-    if (build.exitCode != 0)
+    if (build.exitCode != 0) {
         throw std::runtime_error("build failed: " + build.err);
+    }
     return setup;
 }
 
@@ -128,10 +130,11 @@ std::vector<DumpedSection> DumpSections(const fs::path& image) {
     std::string line;
     std::smatch m;
     while (std::getline(lines, line)) {
-        if (std::regex_search(line, m, row))
+        if (std::regex_search(line, m, row)) {
             sections.push_back({m[1], std::uint32_t(std::stoul(m[2], nullptr, 16)),
                                 std::uint32_t(std::stoul(m[3], nullptr, 16)),
                                 std::uint32_t(std::stoul(m[4], nullptr, 16))});
+        }
     }
     return sections;
 }

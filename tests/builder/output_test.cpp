@@ -1,20 +1,19 @@
 // What happens to the output when writing it goes wrong or is cut short, and when it replaces a
 // file or a link that is already there.
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "tests/builder/payload_files.h"
+#include "tests/builder/tool_run.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
-
-#include "tests/builder/payload_files.h"
-#include "tests/builder/tool_run.h"
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,8 +60,9 @@ TEST_P(StoppedWhileWriting, LeavesNoFileBehindAndSaysWhy) {
     StoppedBuild build = StopWhileWriting(
         BuildCommand(payload.install, LargeSparseFile(dir / "in/large.dat"), out / "setup.exe"),
         out, [&](pid_t pid) {
-            if (fs::exists(out / "setup.exe"))
+            if (fs::exists(out / "setup.exe")) {
                 verified = RunTool({"verify", (out / "setup.exe").string()});
+            }
             c.act(pid, out);
             outputDirectoryKept = fs::exists(out);
         });
@@ -92,12 +92,14 @@ class SmallTmpfs {
   public:
     explicit SmallTmpfs(const fs::path& where) : where_(where) {
         fs::create_directories(where);
-        if (mount("tmpfs", where.c_str(), "tmpfs", 0, "size=1m") != 0)
+        if (mount("tmpfs", where.c_str(), "tmpfs", 0, "size=1m") != 0) {
             error_ = std::strerror(errno);
+        }
     }
     ~SmallTmpfs() {
-        if (error_.empty())
+        if (error_.empty()) {
             umount2(where_.c_str(), MNT_DETACH);
+        }
     }
     const std::string& Error() const { return error_; }
 
@@ -111,9 +113,10 @@ TEST(FullDisk, KeepsTheOldOutputAndLeavesNoPartialFile) {
     Payload payload = WritePayload(dir / "in", 0);
     fs::path disk = dir / "disk";
     SmallTmpfs tmpfs(disk);
-    if (!tmpfs.Error().empty())
+    if (!tmpfs.Error().empty()) {
         GTEST_SKIP() << "cannot mount a tmpfs here (" << tmpfs.Error()
                      << "); the full-disk case is not tested";
+    }
     const Bytes old = {'o', 'l', 'd'};
     WriteBytes(disk / "setup.exe", old);
     fs::path pack = dir / "in/noise.dat";
@@ -203,9 +206,10 @@ TEST(NonRegularOutput, DeviceNodeIsRefusedInAPrivateDev) {
         RunCommand({"unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script, "sh",
                     SETUP_PACK_TOOL, "build", "--stub", LAUNCHER_STUB, "--install",
                     payload.install.string(), "-o", "/dev/null"});
-    if (run.exitCode == 77 || run.err.find("unshare") != std::string::npos)
+    if (run.exitCode == 77 || run.err.find("unshare") != std::string::npos) {
         GTEST_SKIP() << "cannot make a mount namespace with its own /dev here: " << run.err
                      << run.out;
+    }
     EXPECT_EQ(run.exitCode, 3) << run.out;
     EXPECT_NE(run.out.find("/dev/null: not a regular file but a device"), std::string::npos)
         << run.out;

@@ -2,7 +2,6 @@
 // The payloads that setups are built of where every input must come back: compressed and stored,
 // each with no pack, one pack and seventeen.
 #include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
 

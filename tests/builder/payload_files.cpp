@@ -2,20 +2,20 @@
 
 #include "tests/builder/tool_run.h"
 
-#include <gtest/gtest.h>
-#include <zlib.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <zlib.h>
 
 fs::path FreshTestDirectory() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(test->test_suite_name()) + "." + test->name();
     for (char& c : name) {
-        if (c == '/')
+        if (c == '/') {
             c = '_';
+        }
     }
     fs::path directory = fs::path(TEST_SCRATCH_DIR) / name;
     fs::remove_all(directory);
@@ -25,16 +25,18 @@ fs::path FreshTestDirectory() {
 
 Bytes ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!in) {
         throw std::runtime_error("cannot read " + path.string());
+    }
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out)
+    if (!out) {
         throw std::runtime_error("cannot write " + path.string());
+    }
 }
 
 fs::path SparseFile(const fs::path& path, std::uintmax_t size) {
@@ -68,10 +70,11 @@ Payload WritePayload(const fs::path& directory, int packCount, const fs::path& i
                     directory / "uninstall.exe",
                     {}};
     WriteBytes(payload.logo, CompressibleText(20000, 1));
-    if (installer.empty())
+    if (installer.empty()) {
         WriteBytes(payload.install, CompressibleText(50000, 2));
-    else
+    } else {
         fs::copy_file(installer, payload.install);
+    }
     WriteBytes(payload.settings, CompressibleText(300, 3));
     WriteBytes(payload.uninstall, Noise(5000, 4));
     for (int n = 1; n <= packCount; ++n) {
@@ -101,8 +104,9 @@ std::vector<std::string> BuildArguments(const Payload& payload, const fs::path& 
         arguments.push_back("--pack");
         arguments.push_back(pack.string());
     }
-    if (store)
+    if (store) {
         arguments.push_back("--store");
+    }
     return arguments;
 }
 
@@ -120,15 +124,17 @@ std::map<std::string, fs::path> ExpectedFiles(const Payload& payload) {
                                           {"Install.exe", payload.install},
                                           {"Settings", payload.settings},
                                           {"UnInstall.exe", payload.uninstall}};
-    for (std::size_t i = 0; i < payload.packs.size(); ++i)
+    for (std::size_t i = 0; i < payload.packs.size(); ++i) {
         files[std::to_string(i + 1)] = payload.packs[i];
+    }
     return files;
 }
 
 std::vector<std::string> FileNames(const fs::path& directory) {
     std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
         names.insert(entry.path().filename().string());
+    }
     return {names.begin(), names.end()};
 }
 
@@ -136,7 +142,8 @@ fs::path BuildTestSetup(const fs::path& dir, int packCount, bool store) {
     Payload payload = WritePayload(dir / "in", packCount);
     fs::path setup = dir / "setup.exe";
     CommandResult build = RunTool(BuildArguments(payload, setup, store));
-    if (build.exitCode != 0)
+    if (build.exitCode != 0) {
         throw std::runtime_error("build failed: " + build.err);
+    }
     return setup;
 }

@@ -1,12 +1,12 @@
 #pragma once
 // Payload files for test setups, and the file helpers the builder tests share.
+#include "tests/support/noise.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
-
-#include "tests/support/noise.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;

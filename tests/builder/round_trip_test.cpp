@@ -1,12 +1,11 @@
 // build, then list, verify and extract: every input comes back byte for byte under the name the
 // launcher gives it, for stored and compressed blocks and for 0, 1 and 17 numbered packs.
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
-
 #include "tests/builder/payload_cases.h"
 #include "tests/builder/payload_files.h"
 #include "tests/builder/tool_run.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -18,8 +17,9 @@ const std::vector<std::string> kSeventeenPackNames = {
 class RoundTrip : public ::testing::TestWithParam<PayloadCase> {};
 
 std::string ExpectedKind(const std::string& name, bool store) {
-    if (name.starts_with("PACK"))
+    if (name.starts_with("PACK")) {
         return "verbatim";
+    }
     // The uninstaller is noise: the encoder keeps it stored even when asked to compress.
     return store || name == "UNINSTALL" ? "stored" : "compressed";
 }

@@ -1,8 +1,5 @@
 #include "tests/builder/setup_crafting.h"
 
-#include <algorithm>
-#include <stdexcept>
-
 #include "builder/bytes/byte_fields.h"
 #include "builder/pe/directory_builder.h"
 #include "builder/pe/headers.h"
@@ -13,6 +10,9 @@
 #include "pack/stream_format.h"
 #include "tests/builder/payload_files.h"
 #include "tests/pe/crafted_image.h"
+
+#include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -31,8 +31,9 @@ std::uint32_t PayloadNameTable(const Bytes& image) {
     const std::uint32_t rootRva = pe::detail::Directory(headers, kDirectoryResource).address;
     const auto root = pe::detail::MapRva(headers, image, rootRva, kResourceTableSize, "root");
     const std::uint32_t rootAt = FileOffset(image, root);
-    if (ReadLe16(image.data() + rootAt + kResourceTableNamedCount) == 0)
+    if (ReadLe16(image.data() + rootAt + kResourceTableNamedCount) == 0) {
         throw std::runtime_error("no named resource type");
+    }
     // MYRES is the launcher's one named type, so the first named entry.
     const std::uint32_t target =
         ReadLe32(image.data() + rootAt + kResourceTableSize + kResourceEntryTarget);
@@ -43,9 +44,10 @@ void ReverseNamedEntries(Bytes& image, std::uint32_t tableAt) {
     const std::uint32_t named = ReadLe16(image.data() + tableAt + kResourceTableNamedCount);
     const auto first = image.begin() + tableAt + kResourceTableSize;
     const Bytes entries(first, first + named * kResourceEntrySize);
-    for (std::uint32_t i = 0; i < named; ++i)
+    for (std::uint32_t i = 0; i < named; ++i) {
         std::copy_n(entries.begin() + (named - 1 - i) * kResourceEntrySize, kResourceEntrySize,
                     first + i * kResourceEntrySize);
+    }
 }
 
 void FixChecksum(Bytes& image) {
@@ -57,8 +59,9 @@ Bytes WithSecondTreeBeforeResources(const Bytes& setup, const std::vector<pe::Re
     const pe::detail::Headers headers = pe::detail::ParseHeaders(setup);
     const std::size_t last = headers.sections.size() - 1;
     const pe::detail::SectionHeader& section = headers.sections[last];
-    if (pe::detail::Directory(headers, kDirectoryResource).address != section.virtualAddress)
+    if (pe::detail::Directory(headers, kDirectoryResource).address != section.virtualAddress) {
         throw std::runtime_error("the resource section is not the last one");
+    }
     const std::uint32_t start = section.pointerToRawData;
     Bytes out(setup.begin(), setup.begin() + start);
     out.resize(start + kShift);
@@ -66,8 +69,9 @@ Bytes WithSecondTreeBeforeResources(const Bytes& setup, const std::vector<pe::Re
 
     const std::vector<pe::Resource> sorted = pe::detail::NormalizeResources(seen);
     const std::uint64_t size = pe::detail::ResourceDirectorySize(sorted);
-    if (size > kShift)
+    if (size > kShift) {
         throw std::runtime_error("the second tree does not fit in front of the section");
+    }
     pe::detail::WriteResourceDirectory(sorted, section.virtualAddress,
                                        std::span(out).subspan(start, std::size_t(size)));
 
@@ -98,8 +102,9 @@ void PutEntry(Bytes& section, std::uint32_t at, std::uint32_t name, std::uint32_
 
 void PutLongName(Bytes& section, std::uint32_t at, char16_t unit) {
     bytes::WriteLe16(section, at, kLongName);
-    for (std::uint32_t i = 0; i < kLongName; ++i)
+    for (std::uint32_t i = 0; i < kLongName; ++i) {
         bytes::WriteLe16(section, at + 2 + 2 * i, unit);
+    }
 }
 
 } // namespace
@@ -124,9 +129,10 @@ Bytes WideDirectoryImage(int names) {
         PutEntry(section, kNameTable + kResourceTableSize + i * kResourceEntrySize,
                  kResourceEntryFlag | nameString, kResourceEntryFlag | table);
         bytes::WriteLe16(section, table + kResourceTableIdCount, kLanguages);
-        for (std::uint32_t language = 0; language < kLanguages; ++language)
+        for (std::uint32_t language = 0; language < kLanguages; ++language) {
             PutEntry(section, table + kResourceTableSize + language * kResourceEntrySize, language,
                      dataEntry);
+        }
     }
     PutLongName(section, typeName, u'T');
     PutLongName(section, nameString, u'N');
@@ -151,8 +157,9 @@ Bytes WithUnpackedSizes(const Bytes& setup, std::uint32_t size) {
     for (const pe::Resource& resource : pe::ReadResources(setup)) {
         const auto data = resource.data.bytes();
         if (data.size() < BLOCK_HEADER_SIZE + 2 || ReadLe32(data.data()) != BLOCK_SIGNATURE ||
-            ReadLe16(data.data() + BLOCK_HEADER_SIZE) != STREAM_SIGNATURE)
+            ReadLe16(data.data() + BLOCK_HEADER_SIZE) != STREAM_SIGNATURE) {
             continue;
+        }
         auto at = std::search(image.begin(), image.end(), data.begin(), data.end());
         bytes::WriteLe32(image, std::size_t(at - image.begin()) + BLOCK_UNPACKED_SIZE_OFFSET, size);
     }

@@ -2,11 +2,11 @@
 // Damaged and hostile variants of built setups, made at the byte level the way a faulty tool or an
 // attacker would make them, for the tests that compare what setup-pack reads with what the loader
 // finds.
+#include "builder/pe/resource.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "builder/pe/resource.h"
 
 using Bytes = std::vector<std::uint8_t>;
 

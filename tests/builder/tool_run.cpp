@@ -1,23 +1,22 @@
 #include "tests/builder/tool_run.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/inotify.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/builder/payload_files.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/inotify.h>
+#include <sys/wait.h>
 #include <thread>
-
-#include "tests/builder/payload_files.h"
+#include <unistd.h>
 
 extern char** environ;
 
@@ -38,16 +37,18 @@ std::filesystem::path CaptureFile(const char* stream) {
     std::string pattern = std::string(TEST_SCRATCH_DIR) + "/capture-" + stream + "-XXXXXX";
     std::filesystem::create_directories(TEST_SCRATCH_DIR);
     int fd = mkstemp(pattern.data());
-    if (fd < 0)
+    if (fd < 0) {
         throw std::runtime_error("cannot make a capture file in " TEST_SCRATCH_DIR);
+    }
     close(fd);
     return pattern;
 }
 
 std::vector<char*> PointersTo(std::vector<std::string>& strings) {
     std::vector<char*> pointers;
-    for (std::string& s : strings)
+    for (std::string& s : strings) {
         pointers.push_back(s.data());
+    }
     pointers.push_back(nullptr);
     return pointers;
 }
@@ -71,8 +72,9 @@ pid_t Spawn(const std::vector<std::string>& command, const std::vector<std::stri
             const std::string& outPath, const std::string& errPath) {
     std::vector<std::string> arguments = command;
     std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e)
+    for (char** e = environ; *e != nullptr; ++e) {
         environment.emplace_back(*e);
+    }
     environment.insert(environment.end(), extra.begin(), extra.end());
     std::vector<char*> argv = PointersTo(arguments);
     std::vector<char*> envp = PointersTo(environment);
@@ -85,16 +87,18 @@ pid_t Spawn(const std::vector<std::string>& command, const std::vector<std::stri
     posix_spawnattr_init(&attributes);
     sigset_t interrupts;
     sigemptyset(&interrupts);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         sigaddset(&interrupts, signal);
+    }
     posix_spawnattr_setsigdefault(&attributes, &interrupts);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
     int failed = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0)
+    if (failed != 0) {
         throw std::runtime_error("cannot start " + command[0]);
+    }
     return pid;
 }
 
@@ -121,10 +125,12 @@ int WaitForExitWithin(pid_t pid, std::chrono::seconds limit) {
     int status = 0;
     while (std::chrono::steady_clock::now() < deadline) {
         pid_t ended = waitpid(pid, &status, WNOHANG);
-        if (ended == pid)
+        if (ended == pid) {
             return ExitCodeOf(status);
-        if (ended < 0 && errno != EINTR)
+        }
+        if (ended < 0 && errno != EINTR) {
             throw std::runtime_error("cannot wait for the program");
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::string where = WhereThreadsWait(pid);
@@ -139,8 +145,9 @@ int WaitForExitWithin(pid_t pid, std::chrono::seconds limit) {
 bool StoppedOrEnded(pid_t pid) {
     siginfo_t info{};
     while (waitid(P_PID, id_t(pid), &info, WSTOPPED | WEXITED | WNOWAIT) < 0) {
-        if (errno != EINTR)
+        if (errno != EINTR) {
             throw std::runtime_error("cannot wait for the program to stop");
+        }
     }
     return info.si_code == CLD_STOPPED;
 }
@@ -175,8 +182,9 @@ StoppedBuild StopWhileWriting(const std::vector<std::string>& command,
                               const std::filesystem::path& outputDirectory,
                               const std::function<void(pid_t)>& act) {
     int watch = inotify_init1(IN_CLOEXEC);
-    if (watch < 0 || inotify_add_watch(watch, outputDirectory.c_str(), IN_MODIFY) < 0)
+    if (watch < 0 || inotify_add_watch(watch, outputDirectory.c_str(), IN_MODIFY) < 0) {
         throw std::runtime_error("cannot watch " + outputDirectory.string());
+    }
     StartedCommand started = StartCommand(command);
     pollfd event{watch, POLLIN, 0};
     bool created = poll(&event, 1, 120000) == 1;
@@ -189,8 +197,9 @@ StoppedBuild StopWhileWriting(const std::vector<std::string>& command,
     }
     StoppedBuild stopped;
     stopped.endedBeforeStop = !StoppedOrEnded(started.pid);
-    for (const auto& entry : std::filesystem::directory_iterator(outputDirectory))
+    for (const auto& entry : std::filesystem::directory_iterator(outputDirectory)) {
         stopped.namesWhileStopped.push_back(entry.path().filename().string());
+    }
     act(started.pid);
     kill(started.pid, SIGCONT);
     stopped.result = Collect(started, WaitForExitWithin(started.pid, kEndAfterLetGo));
@@ -213,8 +222,9 @@ CommandResult RunIn(const std::filesystem::path& directory, std::vector<std::str
 
 CommandResult RunCommandOnTerminal(const std::vector<std::string>& command) {
     int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
         throw std::runtime_error("cannot open a pseudo-terminal");
+    }
     std::filesystem::path out = CaptureFile("out");
     CommandResult result;
     pid_t pid = Spawn(command, {}, out, ptsname(master));
@@ -223,12 +233,13 @@ CommandResult RunCommandOnTerminal(const std::vector<std::string>& command) {
     char buffer[4096];
     for (;;) {
         ssize_t n = read(master, buffer, sizeof buffer);
-        if (n > 0)
+        if (n > 0) {
             result.err.append(buffer, std::size_t(n));
-        else if (n < 0 && errno == EINTR)
+        } else if (n < 0 && errno == EINTR) {
             continue;
-        else
+        } else {
             break;
+        }
     }
     close(master);
     result.exitCode = WaitForExit(pid);
@@ -245,8 +256,9 @@ CommandResult RunTool(const std::vector<std::string>& arguments) {
 std::string WinePath(const std::filesystem::path& path) {
     std::string text = "Z:" + std::filesystem::absolute(path).string();
     for (char& c : text) {
-        if (c == '/')
+        if (c == '/') {
             c = '\\';
+        }
     }
     return text;
 }

@@ -1,10 +1,9 @@
 #pragma once
 // Running setup-pack and other programs the way a user's shell would, with their output captured.
-#include <sys/types.h>
-
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct CommandResult {

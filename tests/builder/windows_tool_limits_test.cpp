@@ -1,13 +1,12 @@
 // The Windows tool (i686) against setups the Linux tool builds beyond what a 32-bit program can
 // hold: it refuses them as too large for it before it asks for the memory, where it used to run out
 // of it, and handles what it takes byte for byte as the Linux tool does.
-#include <gtest/gtest.h>
+#include "tests/builder/payload_files.h"
+#include "tests/builder/tool_run.h"
 
 #include <cstdint>
 #include <fstream>
-
-#include "tests/builder/payload_files.h"
-#include "tests/builder/tool_run.h"
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,16 +1,15 @@
 // setup-pack built for Windows, run under Wine, against the Linux build on the same inputs: every
 // command gives the same exit code, the same output (paths in Windows form) and the same files,
 // so a setup made on either system is byte for byte the same.
-#include <gtest/gtest.h>
-#include <signal.h>
+#include "tests/builder/payload_files.h"
+#include "tests/builder/tool_run.h"
 
 #include <algorithm>
 #include <chrono>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <span>
 #include <thread>
-
-#include "tests/builder/payload_files.h"
-#include "tests/builder/tool_run.h"
 
 namespace {
 
@@ -69,8 +68,9 @@ std::string LinuxForm(std::string text) {
     std::string result;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if ((text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') ||
-            (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
             ++i;
+        }
         result += text[i] == '\\' ? '/' : text[i];
     }
     return result;
@@ -80,8 +80,9 @@ std::string LinuxForm(std::string text) {
 std::map<std::string, Bytes> Tree(const fs::path& directory) {
     std::map<std::string, Bytes> files;
     for (const auto& entry : fs::recursive_directory_iterator(directory)) {
-        if (entry.is_regular_file())
+        if (entry.is_regular_file()) {
             files[fs::relative(entry.path(), directory).string()] = ReadBytes(entry.path());
+        }
     }
     return files;
 }
@@ -97,8 +98,9 @@ void LayOut(const fs::path& directory, const Payload& payload,
         {payload.logo, "logo.bmp"},         {payload.install, "install.exe"},
         {payload.settings, "settings.ini"}, {payload.uninstall, "uninstall.exe"},
         {payload.packs[0], "pack1.dat"},    {payload.packs[1], "pack2.dat"}};
-    for (const auto& [from, name] : kInputs)
+    for (const auto& [from, name] : kInputs) {
         fs::copy_file(from, directory / "in" / name);
+    }
 }
 
 // Runs each step with both tools, each in its own copy of the layout below dir (as "linux" and
@@ -239,15 +241,17 @@ TEST_P(WindowsToolInterrupted, WhileWritingLeavesNoPartialFile) {
         return !names.empty() && names != std::vector<std::string>{"setup.exe"};
     };
     auto deadline = std::chrono::steady_clock::now() + kHandlesClosedWithin;
-    while (temporaryLeft() && std::chrono::steady_clock::now() < deadline)
+    while (temporaryLeft() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     EXPECT_FALSE(temporaryLeft()) << FileNames(out)[0];
     // Ctrl+C waits for a rename under way and ends a build only before its output is there;
     // SIGTERM may end one whose rename the server still makes.
-    if (finished || !interrupted)
+    if (finished || !interrupted) {
         EXPECT_TRUE(fs::exists(out / "setup.exe"));
-    else if (!c.endsAtOnce)
+    } else if (!c.endsAtOnce) {
         EXPECT_FALSE(fs::exists(out / "setup.exe"));
+    }
     if (fs::exists(out / "setup.exe")) {
         CommandResult verify = RunTool({"verify", (out / "setup.exe").string()});
         EXPECT_EQ(verify.exitCode, 0) << "an output that is there is complete: " << verify.err;

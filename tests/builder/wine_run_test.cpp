@@ -1,12 +1,12 @@
 // Setups made by setup-pack, run by the launcher under Wine: the test installer inside reports
 // every file of its work directory with size and CRC-32, which must match the inputs and what
 // setup-pack extract writes; a signed setup verifies, still runs, and still reads.
-#include <gtest/gtest.h>
-
 #include "tests/builder/payload_cases.h"
 #include "tests/builder/payload_files.h"
 #include "tests/builder/tool_run.h"
 #include "tests/support/installer_report.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -24,8 +24,9 @@ FileSums SumsOf(const std::map<std::string, fs::path>& files) {
 
 FileSums SumsOfDirectory(const fs::path& directory) {
     std::map<std::string, fs::path> files;
-    for (const std::string& name : FileNames(directory))
+    for (const std::string& name : FileNames(directory)) {
         files[name] = directory / name;
+    }
     return SumsOf(files);
 }
 

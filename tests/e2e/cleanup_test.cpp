@@ -1,14 +1,12 @@
 // The end of a run: the work directory goes once the installer has ended, the removal is retried
 // while something holds the installer file, and nothing outside the work directory is touched.
-#include <windows.h>
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <string>
-
 #include "tests/support/scratch.h"
 #include "tests/support/setup_run.h"
+
+#include <windows.h>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -31,13 +29,15 @@ class InstallerFileWatch {
     explicit InstallerFileWatch(std::string temp) : temp_(std::move(temp)) {}
 
     void Look() {
-        if (goneAtTick_ != 0)
+        if (goneAtTick_ != 0) {
             return;
+        }
         if (installer_.empty()) {
             for (const std::string& name : ListDirectory(temp_)) {
                 std::string installer = temp_ + name + "\\Install.exe";
-                if (name.rfind("~ST", 0) == 0 && Exists(installer))
+                if (name.rfind("~ST", 0) == 0 && Exists(installer)) {
                     installer_ = installer;
+                }
             }
         } else if (!Exists(installer_)) {
             goneAtTick_ = GetTickCount();
@@ -182,10 +182,12 @@ TEST(Cleanup, NamesThatBestFitMappingTurnsIntoPathsNeverReachOutside) {
     ASSERT_TRUE(MakeDirectory(outer + "victimdir\\nested"));
     for (const char* name :
          {"victim.txt", "slash.txt", "division.txt", "dots.txt", "Lost.txt", "victimdir\\keep.txt",
-          "victimdir\\nested\\deep.txt", "temp\\sibling.txt", "temp\\inner.txt"})
+          "victimdir\\nested\\deep.txt", "temp\\sibling.txt", "temp\\inner.txt"}) {
         ASSERT_TRUE(WriteWholeFile(outer + name, std::string("decoy ") + name));
-    for (const char* name : {"victim.txt", "victimdir\\keep.txt"})
+    }
+    for (const char* name : {"victim.txt", "victimdir\\keep.txt"}) {
         ASSERT_TRUE(SetFileAttributesA((outer + name).c_str(), FILE_ATTRIBUTE_READONLY));
+    }
     TreeSnapshot before = SnapshotTree(outer);
 
     std::string report = FreshDirectory(Scratch(), "best-fit-report") + "report.txt";
@@ -201,16 +203,18 @@ TEST(Cleanup, NamesThatBestFitMappingTurnsIntoPathsNeverReachOutside) {
     EXPECT_EQ(ListTree(temp), (std::vector<std::string>{"inner.txt", "sibling.txt"}));
     RemoveTree(seen.cwd);
     EXPECT_EQ(SnapshotTree(outer), before);
-    for (const char* name : {"victim.txt", "victimdir\\keep.txt"})
+    for (const char* name : {"victim.txt", "victimdir\\keep.txt"}) {
         SetFileAttributesA((outer + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
 }
 
 // The copy starts from Install.exe itself and looks round 1.5 s after the first installer ended.
 TEST(Cleanup, InstallerThatRelaunchesItselfKeepsItsWholePayloadUntilTheCopyEnds) {
     Cleanup c = RunWithActions("relaunch", "relaunch", "image_full");
     ASSERT_TRUE(c.report.found) << "the launcher ended before the copy had looked";
-    for (const char* name : {"logo.bmp", "Install.exe", "Settings", "UnInstall.exe", "1"})
+    for (const char* name : {"logo.bmp", "Install.exe", "Settings", "UnInstall.exe", "1"}) {
         EXPECT_EQ(c.report.files.count(name), 1u) << name << " was gone before the copy ended";
+    }
     EXPECT_TRUE(ListDirectory(c.temp).empty());
     EXPECT_GE(AfterInstaller(c), AT_LEAST_A_PAUSE_MS) << "the launcher ended before the copy";
 }

@@ -1,23 +1,21 @@
 // A temporary directory on a file system too small for the payload (a tmpfs that the test's
 // fixture mounts): the pack that does not fit is left empty rather than short, the packs after it
 // are still written, the installer still runs and the work directory still goes.
-#include <windows.h>
-
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "tests/support/file_checksum.h"
 #include "tests/support/scratch.h"
 #include "tests/support/setup_run.h"
+
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
 // Anything larger is not the small file system the fixture mounts.
 constexpr ULONGLONG SMALL_DISK_LIMIT = 64ull << 20;
 
-void ExpectReported(const InstallerReport& report, const std::string& file, uint64_t size,
-                    uint32_t crc32) {
+void ExpectReported(const InstallerReport& report, const std::string& file, std::uint64_t size,
+                    std::uint32_t crc32) {
     auto seen = report.files.find(file);
     ASSERT_NE(seen, report.files.end()) << file << " was not in the work directory";
     EXPECT_EQ(seen->second.first, size) << file;
@@ -28,9 +26,10 @@ TEST(FullDisk, LeavesAnEmptyFileForThePackThatDidNotFitAndStillRunsAndRemoves) {
     std::string disk = TestDirectoryFromEnvironment("SETUP_TEST_SMALL_DISK");
     ULARGE_INTEGER free = {}, total = {};
     if (!GetDiskFreeSpaceExA(disk.c_str(), &free, &total, nullptr) ||
-        total.QuadPart > SMALL_DISK_LIMIT)
+        total.QuadPart > SMALL_DISK_LIMIT) {
         GTEST_SKIP() << "no small file system is mounted at " << disk
                      << " (mounting a tmpfs needs root)";
+    }
     ASSERT_TRUE(ListDirectory(disk).empty()) << "the small file system is not empty";
     FileChecksum big = ChecksumFile(Payload("big-pack.bin"));
     FileChecksum small = ChecksumFile(Payload("pack2.txt"));

@@ -2,15 +2,13 @@
 // for a subdirectory of it or for the temporary path while it runs; a temporary path that the code
 // page spells through best fit; payload files held past the installer's end; a tree deeper than
 // the 8-bit calls can name. Nothing outside the work directory changes, and every run ends.
-#include <windows.h>
-
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "tests/support/hostile_actions.h"
 #include "tests/support/scratch.h"
 #include "tests/support/setup_run.h"
+
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -35,8 +33,9 @@ std::string MakeDecoy(const std::string& label) {
     EXPECT_TRUE(MakeDirectory(decoy + "nested\\deeper"));
     EXPECT_TRUE(WriteWholeFile(decoy + "nested\\also.txt", "must survive too"));
     EXPECT_TRUE(WriteWholeFile(decoy + "nested\\deeper\\last.txt", "and this"));
-    for (const char* name : {"precious.txt", "nested\\deeper\\last.txt"})
+    for (const char* name : {"precious.txt", "nested\\deeper\\last.txt"}) {
         EXPECT_TRUE(SetFileAttributesA((decoy + name).c_str(), FILE_ATTRIBUTE_READONLY));
+    }
     return decoy;
 }
 
@@ -79,10 +78,12 @@ TEST_P(LinkSwap, DecoyStaysByteForByteAndTheRunEnds) {
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_EQ(SnapshotTree(decoy), before);
     EXPECT_LT(run.milliseconds, 30000u);
-    for (const char* name : {"precious.txt", "nested\\deeper\\last.txt"})
+    for (const char* name : {"precious.txt", "nested\\deeper\\last.txt"}) {
         SetFileAttributesA((decoy + name).c_str(), FILE_ATTRIBUTE_NORMAL);
-    for (const std::string& path : {temp, decoy, decoyParent, tempLink})
+    }
+    for (const std::string& path : {temp, decoy, decoyParent, tempLink}) {
         RemoveWithLinks(path);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Swaps, LinkSwap,
@@ -166,8 +167,9 @@ TEST(HeldPayload, FileHeldWithDeleteSharingAfterItsDeletionIsWaitedFor) {
 // The copy runs from UnInstall.exe and reports 1.5 s after the installer ended.
 TEST(HeldPayload, ProgramStartedFromTheUninstallerSeesEveryPayloadFile) {
     HeldRun h = RunWithActions("uninstaller", "relaunch-uninstaller", "image_uninstaller");
-    for (const char* name : {"logo.bmp", "Settings", "UnInstall.exe", "1"})
+    for (const char* name : {"logo.bmp", "Settings", "UnInstall.exe", "1"}) {
         EXPECT_EQ(h.report.files.count(name), 1u) << name << " was gone while the copy ran";
+    }
     EXPECT_TRUE(ListDirectory(h.temp).empty());
 }
 

@@ -1,17 +1,15 @@
 // The pass-through launcher beside the default one, run whole under Wine: the exit code the setup
 // ends with and the command line its installer receives, for a table of each, and the codes of the
 // runs in which no installer ran.
+#include "tests/support/scratch.h"
+#include "tests/support/setup_run.h"
+
 #include <windows.h>
-
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include "tests/support/scratch.h"
-#include "tests/support/setup_run.h"
 
 namespace {
 
@@ -33,8 +31,9 @@ std::wstring ReadUtf16File(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::wstring text(bytes.size() / 2, L'\0');
-    for (size_t i = 0; i < text.size(); i++)
+    for (size_t i = 0; i < text.size(); i++) {
         text[i] = wchar_t((unsigned char)bytes[2 * i] | ((unsigned char)bytes[2 * i + 1] << 8));
+    }
     return text;
 }
 
@@ -51,8 +50,9 @@ Outcome RunImage(const std::string& image, const std::string& label, const std::
                                {"SETUP_TEST_COMMAND_LINE", commandLine}},
                               tail);
     run.installerRan = GetFileAttributesA(commandLine.c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (run.installerRan)
+    if (run.installerRan) {
         run.commandLine = ReadUtf16File(commandLine);
+    }
     run.tempExists = GetFileAttributesA(tempDirectory.c_str()) != INVALID_FILE_ATTRIBUTES;
     run.leftInTemp = ListDirectory(tempDirectory);
     return run;
@@ -61,16 +61,18 @@ Outcome RunImage(const std::string& image, const std::string& label, const std::
 // What follows the quoted program name, read independently of the launcher's own rule: the
 // launcher names its installer by a full path in quotes, which holds no quote itself.
 std::wstring AfterQuotedName(const std::wstring& commandLine) {
-    if (commandLine.empty() || commandLine[0] != L'"')
+    if (commandLine.empty() || commandLine[0] != L'"') {
         return L"(not a quoted name) " + commandLine;
+    }
     size_t close = commandLine.find(L'"', 1);
     return close == std::wstring::npos ? L"(no closing quote)" : commandLine.substr(close + 1);
 }
 
 std::string Printable(const std::wstring& text) {
     std::string out;
-    for (wchar_t c : text.substr(0, 200))
+    for (wchar_t c : text.substr(0, 200)) {
         out += c >= 0x20 && c < 0x7F ? char(c) : '?';
+    }
     return text.size() > 200 ? out + "... (" + std::to_string(text.size()) + " characters)" : out;
 }
 

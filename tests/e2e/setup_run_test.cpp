@@ -1,15 +1,13 @@
 // Whole runs of real setup images under Wine. Each run gets a temporary directory of its own; the
 // test installer inside the image reports what it saw, and the directories are compared afterwards.
-#include <windows.h>
-
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "tests/support/file_checksum.h"
 #include "tests/support/scratch.h"
 #include "tests/support/setup_run.h"
+
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -48,8 +46,9 @@ void ExpectReported(const InstallerReport& report, const std::string& file,
 std::vector<std::string> NumberedFiles(const InstallerReport& report) {
     std::vector<std::string> names;
     for (const auto& [name, sizeAndCrc] : report.files) {
-        if (name.find_first_not_of("0123456789") == std::string::npos)
+        if (name.find_first_not_of("0123456789") == std::string::npos) {
             names.push_back(name);
+        }
     }
     return names;
 }
@@ -68,8 +67,9 @@ TEST_P(NumberedPacks, AreWrittenUpToTheFirstMissingNumber) {
     EXPECT_EQ(outcome.run.exitCode, 0u);
     ASSERT_TRUE(outcome.report.found) << "the installer did not run";
     EXPECT_EQ(NumberedFiles(outcome.report).size(), (size_t)c.expectedCount);
-    for (int n = 1; n <= c.expectedCount; n++)
+    for (int n = 1; n <= c.expectedCount; n++) {
         ExpectReported(outcome.report, std::to_string(n), "pack" + std::to_string(n) + ".txt");
+    }
     ExpectReported(outcome.report, "Install.exe", "installer.exe");
 }
 
@@ -91,8 +91,9 @@ TEST(SetupRun, StartsTheInstallerInItsOwnWorkDirectoryWithEmptyParameters) {
     // The command line names the installer and nothing else.
     std::string cmdline = outcome.report.cmdline;
     std::erase(cmdline, '"');
-    while (!cmdline.empty() && cmdline.back() == ' ')
+    while (!cmdline.empty() && cmdline.back() == ' ') {
         cmdline.pop_back();
+    }
     EXPECT_EQ(lstrcmpiA(cmdline.c_str(), (cwd + "\\install.exe").c_str()), 0)
         << outcome.report.cmdline;
 }
@@ -129,8 +130,9 @@ TEST_P(DamagedBlocks, LeaveTheirFilesPresentAndEmpty) {
         ASSERT_NE(seen, outcome.report.files.end()) << name;
         EXPECT_EQ(seen->second.first, 0u) << name;
     }
-    for (const auto& [name, source] : c.goodFiles)
+    for (const auto& [name, source] : c.goodFiles) {
         ExpectReported(outcome.report, name, source);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,23 +1,22 @@
 // Several setups started at the same moment by one user, all with one temporary directory: each
 // makes its own work directory, each installer sees exactly its own payload, every work directory
 // goes, and nothing else in the temporary directory changes.
-#include <windows.h>
-
-#include <gtest/gtest.h>
-
-#include <set>
-#include <string>
-#include <vector>
-
 #include "tests/support/file_checksum.h"
 #include "tests/support/scratch.h"
 #include "tests/support/setup_run.h"
+
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr int SETUPS = 8;
 
-using Files = std::map<std::string, std::pair<uint64_t, uint32_t>>; // name -> size, CRC-32
+using Files =
+    std::map<std::string, std::pair<std::uint64_t, std::uint32_t>>; // name -> size, CRC-32
 
 // What the installer must find: each written name with the size and CRC-32 of its source.
 Files Expected(const std::vector<std::pair<std::string, std::string>>& namesAndSources) {
@@ -38,8 +37,9 @@ struct ImageCase {
 // Images of different payloads, so that an installer shown another setup's files would notice.
 std::vector<ImageCase> Images() {
     std::vector<std::pair<std::string, std::string>> seventeen = {{"Install.exe", "installer.exe"}};
-    for (int n = 1; n <= 17; n++)
+    for (int n = 1; n <= 17; n++) {
         seventeen.push_back({std::to_string(n), "pack" + std::to_string(n) + ".txt"});
+    }
     return {
         {"image_two_packs",
          Expected({{"Install.exe", "installer.exe"}, {"1", "pack1.txt"}, {"2", "pack2.txt"}})},
@@ -66,8 +66,9 @@ TEST(SimultaneousSetups, EachRunsInItsOwnWorkDirectoryAndAllAreRemoved) {
         setups[i] = StartSetupImage(Wide(image), Wide(temp), {{"SETUP_TEST_REPORT", report}});
         ASSERT_NE(setups[i].process, nullptr) << image;
     }
-    for (StartedSetup& setup : setups)
+    for (StartedSetup& setup : setups) {
         ReleaseSetupImage(setup);
+    }
 
     std::set<std::string> workDirectories;
     for (int i = 0; i < SETUPS; i++) {

@@ -2,15 +2,13 @@
 // code page, or too long for the work directory's files. The run goes to the short form of the
 // same directory, or, where that will not do either, writes and starts nothing, and always ends.
 // Launchers built to find no 8-bit form of any path take the long path itself.
-#include <windows.h>
-
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "tests/support/file_checksum.h"
 #include "tests/support/scratch.h"
 #include "tests/support/setup_run.h"
+
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -25,8 +23,9 @@ constexpr size_t USABLE_TEMP_LENGTH = 259 - 13 - 12 - 1;
 // Makes every missing directory of path (no trailing backslash) through the form that takes any
 // length.
 void MakeWideDirectories(const std::wstring& path) {
-    for (size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1))
+    for (size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1)) {
         CreateDirectoryW((L"\\\\?\\" + path.substr(0, at)).c_str(), nullptr);
+    }
     CreateDirectoryW((L"\\\\?\\" + path).c_str(), nullptr);
 }
 
@@ -34,8 +33,9 @@ void MakeWideDirectories(const std::wstring& path) {
 std::string ShortForm(const std::wstring& path) {
     wchar_t buffer[1024];
     DWORD length = GetShortPathNameW(path.c_str(), buffer, 1024);
-    if (length == 0 || length >= 1024)
+    if (length == 0 || length >= 1024) {
         return "";
+    }
     return Narrow(std::wstring(buffer, length));
 }
 
@@ -54,12 +54,14 @@ std::vector<std::wstring> ListWide(const std::wstring& directory) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW entry;
     HANDLE search = FindFirstFileW((L"\\\\?\\" + directory + L"\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
+    if (search == INVALID_HANDLE_VALUE) {
         return names;
+    }
     do {
         std::wstring name = entry.cFileName;
-        if (name != L"." && name != L"..")
+        if (name != L"." && name != L"..") {
             names.push_back(name);
+        }
     } while (FindNextFileW(search, &entry));
     FindClose(search);
     return names;
@@ -112,8 +114,9 @@ std::wstring LongerName(const std::wstring& base) {
 std::wstring LongEvenWhenShort(const std::wstring& base) {
     std::wstring path = base;
     for (size_t shortLength = ShortForm(base).size(); shortLength < USABLE_TEMP_LENGTH + 10;
-         shortLength += 9)
+         shortLength += 9) {
         path += L"\\abcdefgh";
+    }
     return path;
 }
 

@@ -1,15 +1,14 @@
 // Compressed blocks of ordinary payloads, generated and real, come out well below their stored
 // size. The ratios are printed and recorded as test properties.
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <string>
-#include <utility>
-
 #include "builder/encoder/packed_block.h"
 #include "pack/format.h"
 #include "tests/encoder/round_trip.h"
 #include "tests/encoder/sample_inputs.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
 
 namespace encoder_test {
 namespace {
@@ -21,8 +20,9 @@ struct RatioCase {
 };
 
 void ExpectRatioBelow(const RatioCase& c) {
-    if (!c.content)
+    if (!c.content) {
         GTEST_SKIP() << c.name << " is not on this machine";
+    }
     Bytes block = encoder::MakePackedBlock(*c.content, {});
     double stored = static_cast<double>(BLOCK_HEADER_SIZE + c.content->size());
     double ratio = static_cast<double>(block.size()) / stored;
@@ -54,8 +54,9 @@ TEST(CompressionRatioTest, TopLevelIsSmallerThanTheLevelBelow) {
         {"kernel32.dll", ReadFile("/usr/lib/i386-linux-gnu/wine/i386-windows/kernel32.dll")},
     };
     for (const auto& [name, content] : inputs) {
-        if (!content)
+        if (!content) {
             continue;
+        }
         std::size_t top = encoder::EncodeStream(*content, OptionsFor(encoder::kMaxLevel)).size();
         std::size_t below =
             encoder::EncodeStream(*content, OptionsFor(encoder::kMaxLevel - 1)).size();

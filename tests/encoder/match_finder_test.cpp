@@ -1,30 +1,29 @@
 // What the match finder reports: matches nearest first, each longer than the one before and as
 // long as the bytes agree, including those only the 8-byte chain reaches.
-#include <gtest/gtest.h>
-
-#include <random>
-
 #include "builder/encoder/match_finder.h"
 #include "builder/encoder/prefix_chain.h"
 #include "tests/encoder/sample_inputs.h"
 #include "tests/support/noise.h"
 
+#include <gtest/gtest.h>
+#include <random>
+
 namespace encoder_test {
 namespace {
 
-constexpr uint32_t kChunkSize = 32;
-constexpr uint32_t kDecoySize = 16;
-constexpr uint32_t kNiceLength = 1024;
+constexpr std::uint32_t kChunkSize = 32;
+constexpr std::uint32_t kDecoySize = 16;
+constexpr std::uint32_t kNiceLength = 1024;
 
 // A random chunk, decoys that share only its first four bytes, and the chunk again at the end.
-Bytes ChunkBehindDecoys(uint32_t decoys) {
+Bytes ChunkBehindDecoys(std::uint32_t decoys) {
     std::mt19937 random(11);
     Bytes chunk = Noise(kChunkSize, random);
     Bytes out = chunk;
-    for (uint32_t decoy = 0; decoy < decoys; ++decoy) {
+    for (std::uint32_t decoy = 0; decoy < decoys; ++decoy) {
         out.insert(out.end(), chunk.begin(), chunk.begin() + 4);
         Bytes rest = Noise(kDecoySize - 4, random);
-        rest[0] = static_cast<uint8_t>(chunk[4] ^ 1); // not even five bytes in common
+        rest[0] = static_cast<std::uint8_t>(chunk[4] ^ 1); // not even five bytes in common
         out.insert(out.end(), rest.begin(), rest.end());
     }
     out.insert(out.end(), chunk.begin(), chunk.end());
@@ -32,15 +31,16 @@ Bytes ChunkBehindDecoys(uint32_t decoys) {
 }
 
 // Bytes at pos equal to those distance bytes before it, up to the input's end, counted one by one.
-uint32_t AgreeingBytes(const Bytes& input, uint32_t pos, uint32_t distance) {
-    uint32_t length = 0;
-    while (pos + length < input.size() && input[pos + length] == input[pos + length - distance])
+std::uint32_t AgreeingBytes(const Bytes& input, std::uint32_t pos, std::uint32_t distance) {
+    std::uint32_t length = 0;
+    while (pos + length < input.size() && input[pos + length] == input[pos + length - distance]) {
         ++length;
+    }
     return length;
 }
 
-uint32_t LongestAtEnd(const Bytes& input, encoder::ChainDepths depths) {
-    auto last = static_cast<uint32_t>(input.size() - kChunkSize);
+std::uint32_t LongestAtEnd(const Bytes& input, encoder::ChainDepths depths) {
+    auto last = static_cast<std::uint32_t>(input.size() - kChunkSize);
     encoder::LazyChains chains(input, depths);
     encoder::MatchFinder finder(input, depths, chains);
     finder.AddUpTo(last);
@@ -63,11 +63,12 @@ TEST(MatchFinderTest, MatchesComeNearestFirstEachLongerAndExact) {
         encoder::LazyChains chains(input, {8, 32});
         encoder::MatchFinder finder(input, {8, 32}, chains);
         std::size_t found = 0;
-        for (uint32_t pos = 0; pos < input.size(); pos += 97) {
+        for (std::uint32_t pos = 0; pos < input.size(); pos += 97) {
             finder.AddUpTo(pos);
             std::vector<encoder::Match> matches;
-            for (const encoder::Match& match : finder.FindMatches(pos, kNiceLength))
+            for (const encoder::Match& match : finder.FindMatches(pos, kNiceLength)) {
                 matches.push_back(match);
+            }
             for (std::size_t i = 0; i < matches.size(); ++i) {
                 ASSERT_GE(matches[i].distance, 1u);
                 ASSERT_LE(matches[i].distance, pos);

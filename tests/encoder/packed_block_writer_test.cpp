@@ -1,26 +1,25 @@
 // Packed blocks: header fields, CRC-32, the choice between stored and compressed content, and what
 // the launcher's UnpackBlock makes of them.
-#include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <zlib.h>
-
-#include <optional>
-#include <stdexcept>
-
 #include "builder/encoder/packed_block.h"
 #include "pack/crc32.h"
 #include "pack/format.h"
 #include "pack/packed_block.h"
 #include "tests/encoder/sample_inputs.h"
 
+#include <gtest/gtest.h>
+#include <optional>
+#include <stdexcept>
+#include <sys/mman.h>
+#include <zlib.h>
+
 namespace encoder_test {
 namespace {
 
 struct BlockHeader {
-    uint32_t signature;
-    uint32_t packedSize;
-    uint32_t unpackedSize;
-    uint32_t crc;
+    std::uint32_t signature;
+    std::uint32_t packedSize;
+    std::uint32_t unpackedSize;
+    std::uint32_t crc;
 };
 
 BlockHeader ReadHeader(const Bytes& block) {
@@ -56,7 +55,8 @@ void ExpectValidBlock(const Bytes& block, const Bytes& content) {
     EXPECT_EQ(header.packedSize, block.size() - BLOCK_HEADER_SIZE);
     EXPECT_EQ(header.unpackedSize, content.size());
     EXPECT_EQ(header.crc, crc32(0, block.data() + BLOCK_HEADER_SIZE, header.packedSize));
-    const uint8_t* unpacked = UnpackBlock(block.data(), static_cast<uint32_t>(block.size()));
+    const std::uint8_t* unpacked =
+        UnpackBlock(block.data(), static_cast<std::uint32_t>(block.size()));
     ASSERT_NE(unpacked, nullptr);
     ASSERT_EQ(UnpackedSize(), content.size());
     EXPECT_TRUE(std::equal(content.begin(), content.end(), unpacked));
@@ -124,31 +124,34 @@ class OversizedContent {
     OversizedContent() {
         void* p =
             mmap(nullptr, kSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        data_ = p == MAP_FAILED ? nullptr : static_cast<const uint8_t*>(p);
+        data_ = p == MAP_FAILED ? nullptr : static_cast<const std::uint8_t*>(p);
     }
     ~OversizedContent() {
-        if (data_)
-            munmap(const_cast<uint8_t*>(data_), kSize);
+        if (data_) {
+            munmap(const_cast<std::uint8_t*>(data_), kSize);
+        }
     }
     OversizedContent(const OversizedContent&) = delete;
     OversizedContent& operator=(const OversizedContent&) = delete;
 
-    std::optional<std::span<const uint8_t>> Bytes() const {
-        if (!data_)
+    std::optional<std::span<const std::uint8_t>> Bytes() const {
+        if (!data_) {
             return std::nullopt;
-        return std::span<const uint8_t>(data_, kSize);
+        }
+        return std::span<const std::uint8_t>(data_, kSize);
     }
 
   private:
     static constexpr std::size_t kSize = (std::size_t{1} << 32) + 1;
-    const uint8_t* data_ = nullptr;
+    const std::uint8_t* data_ = nullptr;
 };
 
 TEST_F(PackedBlockWriterTest, ContentBeyondThirtyTwoBitSizesIsRefused) {
     OversizedContent oversized;
-    if (!oversized.Bytes())
+    if (!oversized.Bytes()) {
         GTEST_SKIP() << "cannot reserve 4 GiB of address space";
-    std::span<const uint8_t> content = *oversized.Bytes();
+    }
+    std::span<const std::uint8_t> content = *oversized.Bytes();
     EXPECT_THROW(encoder::MakePackedBlock(content, {}), std::length_error);
     EXPECT_THROW(encoder::MakePackedBlock(content, StoreOptions()), std::length_error);
     EXPECT_THROW(encoder::EncodeStream(content, {}), std::length_error);

@@ -1,12 +1,11 @@
 // Inputs of several segments are parsed on several threads: the stream is the same for every
 // thread count, and a failure in the progress report ends the encoding.
-#include <gtest/gtest.h>
-
-#include <stdexcept>
-
 #include "builder/encoder/optimal_parser.h"
 #include "builder/encoder/segments.h"
 #include "tests/encoder/round_trip.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace encoder_test {
 namespace {
@@ -28,10 +27,11 @@ TEST(ParallelEncodingTest, StreamIsTheSameForEveryThreadCount) {
         SCOPED_TRACE("level " + std::to_string(level));
         const Bytes& input =
             level == encoder::kMaxLevel ? TwoTreeSegmentInput() : ThreeSegmentInput();
-        std::vector<uint8_t> single = encoder::EncodeStream(input, OptionsFor(level, 1));
-        for (unsigned threads : {2u, 3u, 16u})
+        std::vector<std::uint8_t> single = encoder::EncodeStream(input, OptionsFor(level, 1));
+        for (unsigned threads : {2u, 3u, 16u}) {
             EXPECT_EQ(encoder::EncodeStream(input, OptionsFor(level, threads)), single)
                 << threads << " threads";
+        }
     }
 }
 
@@ -41,7 +41,7 @@ TEST(ParallelEncodingTest, SegmentedStreamsDecodeToInput) {
 
 TEST(ParallelEncodingTest, AnExceptionFromProgressEndsTheEncoding) {
     encoder::EncoderOptions options = OptionsFor(encoder::kDefaultLevel, 3);
-    options.progress = [](uint64_t, uint64_t) { throw std::runtime_error("cancelled"); };
+    options.progress = [](std::uint64_t, std::uint64_t) { throw std::runtime_error("cancelled"); };
     EXPECT_THROW(encoder::EncodeStream(ThreeSegmentInput(), options), std::runtime_error);
 }
 

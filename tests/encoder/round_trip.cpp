@@ -1,10 +1,9 @@
 #include "tests/encoder/round_trip.h"
 
-#include <gtest/gtest.h>
+#include "pack/stream_decoder.h"
 
 #include <algorithm>
-
-#include "pack/stream_decoder.h"
+#include <gtest/gtest.h>
 
 namespace encoder_test {
 
@@ -17,7 +16,7 @@ encoder::EncoderOptions OptionsFor(int level, unsigned threads) {
 
 encoder::TokenStats ExpectRoundTrip(const Bytes& input, int level) {
     encoder::TokenStats stats;
-    std::vector<uint8_t> stream = encoder::EncodeStream(input, OptionsFor(level), &stats);
+    std::vector<std::uint8_t> stream = encoder::EncodeStream(input, OptionsFor(level), &stats);
     Bytes decoded(input.size() + 1); // never empty, so the decoder gets a real pointer
     u32 written = DecodeStream(stream.data(), static_cast<u32>(stream.size()), decoded.data(),
                                static_cast<u32>(input.size()));

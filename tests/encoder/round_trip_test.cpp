@@ -1,12 +1,11 @@
 // Streams from the encoder decode, through the launcher's own decoder, to exactly their input.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <thread>
-#include <tuple>
-
 #include "builder/encoder/segments.h"
 #include "tests/encoder/round_trip.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <thread>
+#include <tuple>
 
 namespace encoder_test {
 namespace {
@@ -63,10 +62,10 @@ TEST(RoundTripTest, ProgressRisesToTheInputSizeOnTheCallingThread) {
     for (std::size_t size : {std::size_t{1} << 20, 2 * std::size_t{encoder::kSegmentBytes} + 1}) {
         SCOPED_TRACE(size);
         Bytes input = MakeInput(Shape::Text, size);
-        std::vector<uint64_t> reported;
+        std::vector<std::uint64_t> reported;
         std::thread::id caller = std::this_thread::get_id();
         encoder::EncoderOptions options = OptionsFor(encoder::kDefaultLevel, 3);
-        options.progress = [&](uint64_t done, uint64_t total) {
+        options.progress = [&](std::uint64_t done, std::uint64_t total) {
             EXPECT_EQ(std::this_thread::get_id(), caller);
             EXPECT_EQ(total, input.size());
             reported.push_back(done);

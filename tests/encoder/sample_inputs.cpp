@@ -18,7 +18,7 @@ constexpr std::array<const char*, 24> kWords = {
 Bytes RandomBytes(std::size_t size, std::mt19937& random) {
     Bytes out(size);
     std::uniform_int_distribution<int> byte(0, 255);
-    std::generate(out.begin(), out.end(), [&] { return static_cast<uint8_t>(byte(random)); });
+    std::generate(out.begin(), out.end(), [&] { return static_cast<std::uint8_t>(byte(random)); });
     return out;
 }
 
@@ -26,9 +26,10 @@ Bytes Runs(std::size_t size, std::mt19937& random) {
     Bytes out;
     std::uniform_int_distribution<int> byte(0, 255);
     std::uniform_int_distribution<std::size_t> length(1, 300);
-    while (out.size() < size)
+    while (out.size() < size) {
         out.insert(out.end(), std::min(length(random), size - out.size()),
-                   static_cast<uint8_t>(byte(random)));
+                   static_cast<std::uint8_t>(byte(random)));
+    }
     return out;
 }
 
@@ -49,20 +50,20 @@ Bytes Text(std::size_t size, std::mt19937& random) {
 Bytes Table(std::size_t size, std::mt19937& random) {
     Bytes out;
     std::uniform_int_distribution<int> flags(0, 3);
-    for (uint32_t record = 0; out.size() < size; ++record) {
-        uint32_t offset = 0x401000 + record * 0x40;
-        const uint8_t fields[] = {static_cast<uint8_t>(offset),
-                                  static_cast<uint8_t>(offset >> 8),
-                                  static_cast<uint8_t>(offset >> 16),
-                                  0,
-                                  static_cast<uint8_t>(record),
-                                  static_cast<uint8_t>(flags(random)),
-                                  0x20,
-                                  0,
-                                  0xFF,
-                                  0xFF,
-                                  0,
-                                  0};
+    for (std::uint32_t record = 0; out.size() < size; ++record) {
+        std::uint32_t offset = 0x401000 + record * 0x40;
+        const std::uint8_t fields[] = {static_cast<std::uint8_t>(offset),
+                                       static_cast<std::uint8_t>(offset >> 8),
+                                       static_cast<std::uint8_t>(offset >> 16),
+                                       0,
+                                       static_cast<std::uint8_t>(record),
+                                       static_cast<std::uint8_t>(flags(random)),
+                                       0x20,
+                                       0,
+                                       0xFF,
+                                       0xFF,
+                                       0,
+                                       0};
         out.insert(out.end(), std::begin(fields), std::end(fields));
     }
     out.resize(size);
@@ -72,14 +73,15 @@ Bytes Table(std::size_t size, std::mt19937& random) {
 Bytes NarrowRange(std::size_t size, std::mt19937& random) {
     Bytes out(size);
     std::uniform_int_distribution<int> byte(150, 249);
-    std::generate(out.begin(), out.end(), [&] { return static_cast<uint8_t>(byte(random)); });
+    std::generate(out.begin(), out.end(), [&] { return static_cast<std::uint8_t>(byte(random)); });
     return out;
 }
 
 Bytes FewLetters(std::size_t size, std::mt19937& random) {
     Bytes out(size);
     std::uniform_int_distribution<int> letter('a', 'h');
-    std::generate(out.begin(), out.end(), [&] { return static_cast<uint8_t>(letter(random)); });
+    std::generate(out.begin(), out.end(),
+                  [&] { return static_cast<std::uint8_t>(letter(random)); });
     return out;
 }
 
@@ -88,7 +90,7 @@ Bytes Mixed(std::size_t size, std::mt19937& random) {
     std::size_t piece = std::max<std::size_t>(size / 16, 1);
     while (out.size() < size) {
         for (Shape shape : {Shape::Text, Shape::Random, Shape::Table, Shape::Zeros}) {
-            Bytes part = MakeInput(shape, piece, static_cast<uint32_t>(random()));
+            Bytes part = MakeInput(shape, piece, static_cast<std::uint32_t>(random()));
             out.insert(out.end(), part.begin(), part.end());
         }
         // A repeat of the first part, far back once the input has grown.
@@ -101,8 +103,9 @@ Bytes Mixed(std::size_t size, std::mt19937& random) {
 Bytes FarCopies(std::size_t size, std::mt19937& random) {
     constexpr std::size_t kPiece = 16;
     Bytes out = RandomBytes(size * 3 / 4, random);
-    if (out.size() < kPiece)
+    if (out.size() < kPiece) {
         return RandomBytes(size, random);
+    }
     std::uniform_int_distribution<std::size_t> from(0, out.size() - kPiece);
     while (out.size() < size) {
         auto piece = out.begin() + static_cast<std::ptrdiff_t>(from(random));
@@ -139,7 +142,7 @@ std::string ShapeName(Shape shape) {
     return "Unknown";
 }
 
-Bytes MakeInput(Shape shape, std::size_t size, uint32_t seed) {
+Bytes MakeInput(Shape shape, std::size_t size, std::uint32_t seed) {
     std::mt19937 random(seed);
     switch (shape) {
     case Shape::Random:
@@ -164,12 +167,12 @@ Bytes MakeInput(Shape shape, std::size_t size, uint32_t seed) {
     return {};
 }
 
-Bytes RepeatsAtDistances(const std::vector<uint32_t>& distances) {
+Bytes RepeatsAtDistances(const std::vector<std::uint32_t>& distances) {
     constexpr std::size_t kChunk = 12;
     constexpr std::size_t kGap = 64;
     std::mt19937 random(7);
     Bytes out;
-    for (uint32_t distance : distances) {
+    for (std::uint32_t distance : distances) {
         Bytes chunk = RandomBytes(kChunk, random);
         out.insert(out.end(), chunk.begin(), chunk.end());
         Bytes filler = RandomBytes(distance - kChunk, random);
@@ -183,8 +186,9 @@ Bytes RepeatsAtDistances(const std::vector<uint32_t>& distances) {
 
 std::optional<Bytes> ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file)
+    if (!file) {
         return std::nullopt;
+    }
     return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 

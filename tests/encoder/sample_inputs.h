@@ -7,7 +7,7 @@
 
 namespace encoder_test {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = std::vector<std::uint8_t>;
 
 enum class Shape {
     Random,      // incompressible
@@ -24,11 +24,11 @@ enum class Shape {
 std::string ShapeName(Shape shape);
 
 // size bytes of the shape; the same arguments give the same bytes.
-Bytes MakeInput(Shape shape, std::size_t size, uint32_t seed = 1);
+Bytes MakeInput(Shape shape, std::size_t size, std::uint32_t seed = 1);
 
 // Random filler with copies of a random 12-byte chunk at exactly each of the distances, so that
 // matches fall on both sides of the format's length-bonus thresholds.
-Bytes RepeatsAtDistances(const std::vector<uint32_t>& distances);
+Bytes RepeatsAtDistances(const std::vector<std::uint32_t>& distances);
 
 // The content of a file, or nullopt when it cannot be read.
 std::optional<Bytes> ReadFile(const std::string& path);

@@ -1,42 +1,44 @@
 // Settings that change within a stream: the schedule is the cheapest there is, and streams whose
 // literals or offsets change character mid-way change their settings there and decode.
-#include <gtest/gtest.h>
-
-#include <random>
-
 #include "builder/encoder/schedule.h"
 #include "tests/encoder/round_trip.h"
+
+#include <gtest/gtest.h>
+#include <random>
 
 namespace encoder_test {
 namespace {
 
 struct Table {
-    std::vector<std::vector<uint64_t>> block; // [block][option]
-    std::vector<uint64_t> start;
-    std::vector<uint64_t> change;
+    std::vector<std::vector<std::uint64_t>> block; // [block][option]
+    std::vector<std::uint64_t> start;
+    std::vector<std::uint64_t> change;
 };
 
-uint64_t TotalBits(const Table& table, const std::vector<std::size_t>& chosen) {
-    uint64_t bits = table.start[chosen[0]];
+std::uint64_t TotalBits(const Table& table, const std::vector<std::size_t>& chosen) {
+    std::uint64_t bits = table.start[chosen[0]];
     for (std::size_t b = 0; b < chosen.size(); ++b) {
-        if (b > 0 && chosen[b] != chosen[b - 1])
+        if (b > 0 && chosen[b] != chosen[b - 1]) {
             bits += table.change[chosen[b]];
+        }
         bits += table.block[b][chosen[b]];
     }
     return bits;
 }
 
 // Every sequence of options, counted like digits.
-uint64_t CheapestByTrying(const Table& table, std::size_t options) {
+std::uint64_t CheapestByTrying(const Table& table, std::size_t options) {
     std::vector<std::size_t> chosen(table.block.size(), 0);
-    uint64_t best = UINT64_MAX;
+    std::uint64_t best = UINT64_MAX;
     while (true) {
         best = std::min(best, TotalBits(table, chosen));
         std::size_t digit = 0;
-        while (digit < chosen.size() && ++chosen[digit] == options)
+        while (digit < chosen.size() && ++chosen[digit] == options) {
             chosen[digit++] = 0;
-        if (digit == chosen.size())
+        }
+        if (digit == chosen.size()) {
             return best;
+        }
     }
 }
 
@@ -45,9 +47,10 @@ TEST(ScheduleTest, IsAsCheapAsTheBestOfEverySequence) {
     constexpr std::size_t kBlocks = 6, kOptions = 3;
     for (int round = 0; round < 200; ++round) {
         Table table;
-        std::uniform_int_distribution<uint64_t> bits(0, 40);
-        for (std::size_t b = 0; b < kBlocks; ++b)
+        std::uniform_int_distribution<std::uint64_t> bits(0, 40);
+        for (std::size_t b = 0; b < kBlocks; ++b) {
             table.block.push_back({bits(random), bits(random), bits(random)});
+        }
         for (std::size_t o = 0; o < kOptions; ++o) {
             table.start.push_back(bits(random));
             table.change.push_back(bits(random));

@@ -1,14 +1,14 @@
 // The search behind every level does a bounded amount of work per input byte, however repetitive
 // the input, so that encoding time grows in step with the input's size. The work is counted
 // rather than timed, so the bounds hold on any machine, sanitizers or not.
-#include <gtest/gtest.h>
-
 #include "builder/encoder/code_costs.h"
 #include "builder/encoder/encoder.h"
 #include "builder/encoder/levels.h"
 #include "builder/encoder/optimal_parser.h"
 #include "builder/encoder/parser.h"
 #include "tests/encoder/sample_inputs.h"
+
+#include <gtest/gtest.h>
 
 namespace encoder_test {
 namespace {
@@ -17,22 +17,23 @@ namespace {
 // inputs. A search whose chain walk deepens as the chains fill, the way a 512-step walk of the
 // 4-byte chain alone does, takes 29 to 61 steps per byte on the text, letters and mixed inputs,
 // and compares 87 bytes per byte on the runs.
-constexpr uint64_t kMaxChainStepsPerByte = 24;
-constexpr uint64_t kMaxMatchedBytesPerByte = 64;
+constexpr std::uint64_t kMaxChainStepsPerByte = 24;
+constexpr std::uint64_t kMaxMatchedBytesPerByte = 64;
 // The optimal parse measures the repeat match of each path it keeps, up to the nice length, and
 // compares 131 bytes per byte on the runs; the other inputs stay below 61.
-constexpr uint64_t kMaxOptimalMatchedBytesPerByte = 256;
+constexpr std::uint64_t kMaxOptimalMatchedBytesPerByte = 256;
 constexpr std::size_t kInputSize = 1 << 20;
 
 encoder::SearchWork SearchWorkOf(const Bytes& input, int level) {
     encoder::SearchWork work;
     encoder::LevelSettings settings = encoder::SettingsForLevel(level);
     encoder::CostModel model{encoder::kWideLiteralBits, STREAM_INITIAL_INDEX_BITS};
-    if (settings.treeDepth != 0)
+    if (settings.treeDepth != 0) {
         encoder::ParseOptimally(input, 0, settings, model, nullptr, {}, &work);
-    else
+    } else {
         encoder::ParseInput(input, 0, settings, model,
                             encoder::LazyChains(input, settings.chainDepths), {}, &work);
+    }
     return work;
 }
 

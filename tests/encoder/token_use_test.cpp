@@ -1,11 +1,10 @@
 // The encoder writes every code the format has, on inputs that call for it, and those streams
 // decode; its settings follow the input.
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "pack/stream_format.h"
 #include "tests/encoder/round_trip.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace encoder_test {
 namespace {

@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "pack/crc32.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
 struct KnownCrc {
     std::string text;
-    uint32_t crc;
+    std::uint32_t crc;
 };
 
 class Crc32Test : public testing::TestWithParam<KnownCrc> {
@@ -18,7 +17,7 @@ class Crc32Test : public testing::TestWithParam<KnownCrc> {
 
 TEST_P(Crc32Test, MatchesTheStandardValue) {
     const KnownCrc& c = GetParam();
-    auto length = static_cast<uint32_t>(c.text.size());
+    auto length = static_cast<std::uint32_t>(c.text.size());
     EXPECT_EQ(Crc32(c.text.data(), length), c.crc);
     EXPECT_EQ(Crc32(c.text.data(), length), c.crc) << "a second call must start afresh";
 }

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <optional>
-
 #include "builder/bytes/byte_fields.h"
 #include "pack/crc32.h"
 #include "pack/packed_block.h"
 #include "platform/memory_native.h"
 #include "tests/pack/stream_builder.h"
+
+#include <gtest/gtest.h>
+#include <optional>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -19,9 +18,9 @@ namespace {
 
 const Bytes kAbcabc = ToBytes("abcabc");
 
-Bytes BlockWithCrc(const Bytes& packed, uint32_t unpackedSize, uint32_t crc) {
+Bytes BlockWithCrc(const Bytes& packed, std::uint32_t unpackedSize, std::uint32_t crc) {
     Bytes block = ToBytes("pack");
-    bytes::AppendLe32(block, static_cast<uint32_t>(packed.size()));
+    bytes::AppendLe32(block, static_cast<std::uint32_t>(packed.size()));
     bytes::AppendLe32(block, unpackedSize);
     bytes::AppendLe32(block, crc);
     block.insert(block.end(), packed.begin(), packed.end());
@@ -29,10 +28,10 @@ Bytes BlockWithCrc(const Bytes& packed, uint32_t unpackedSize, uint32_t crc) {
 }
 
 // Test cases are built before any test runs, so the table is made here rather than in SetUp.
-Bytes Block(const Bytes& packed, uint32_t unpackedSize) {
+Bytes Block(const Bytes& packed, std::uint32_t unpackedSize) {
     InitCrc32Table();
     return BlockWithCrc(packed, unpackedSize,
-                        Crc32(packed.data(), static_cast<uint32_t>(packed.size())));
+                        Crc32(packed.data(), static_cast<std::uint32_t>(packed.size())));
 }
 
 Bytes CompressedAbcabc() {
@@ -50,9 +49,11 @@ class PackedBlockTest : public testing::Test {
 
     // The unpacked bytes, or nullopt when the block is refused.
     static std::optional<Bytes> Unpack(const Bytes& block) {
-        const uint8_t* result = UnpackBlock(block.data(), static_cast<uint32_t>(block.size()));
-        if (result == nullptr)
+        const std::uint8_t* result =
+            UnpackBlock(block.data(), static_cast<std::uint32_t>(block.size()));
+        if (result == nullptr) {
             return std::nullopt;
+        }
         return Bytes(result, result + UnpackedSize());
     }
 };
@@ -82,7 +83,7 @@ std::vector<UnpackCase> UnpackCases() {
     return {
         {"StoredBytesAreCopied", Block(ToBytes("stored"), 6), ToBytes("stored")},
         {"StoredBytesThatLookCompressedAreCopied",
-         Block(stream, static_cast<uint32_t>(stream.size())), stream},
+         Block(stream, static_cast<std::uint32_t>(stream.size())), stream},
         {"CompressedStreamIsDecoded", Block(stream, 6), kAbcabc},
         {"TrailingBytesAreIgnored", trailing, kAbcabc},
         {"EmptyBlockGivesEmptyResult", BlockWithCrc({}, 0, 0), {}},
@@ -113,7 +114,7 @@ TEST_P(RefusedTest, GivesNullAndKeepsTheEarlierSize) {
     const RefusedCase& c = GetParam();
     ASSERT_EQ(Unpack(Block(ToBytes("abc"), 3)), ToBytes("abc"));
     FailNextAllocations(c.failingAllocations);
-    EXPECT_EQ(UnpackBlock(c.block.data(), static_cast<uint32_t>(c.block.size())), nullptr);
+    EXPECT_EQ(UnpackBlock(c.block.data(), static_cast<std::uint32_t>(c.block.size())), nullptr);
     EXPECT_EQ(UnpackedSize(), 3u);
 }
 
@@ -166,20 +167,21 @@ TEST_F(PackedBlockTest, ReleaseUnpackedTwiceIsHarmlessAndKeepsTheSize) {
 }
 
 #ifdef PACK_TESTS_SEE_FREED_MEMORY
-bool IsFreed(const uint8_t* p) {
+bool IsFreed(const std::uint8_t* p) {
     return __asan_address_is_poisoned(p) != 0;
 }
 
 TEST_F(PackedBlockTest, NextUnpackFreesTheEarlierBufferWhateverItsOutcome) {
     Bytes block = Block(ToBytes("abc"), 3);
-    const uint8_t* first = UnpackBlock(block.data(), static_cast<uint32_t>(block.size()));
+    const std::uint8_t* first = UnpackBlock(block.data(), static_cast<std::uint32_t>(block.size()));
     ASSERT_NE(first, nullptr);
-    const uint8_t* second = UnpackBlock(block.data(), static_cast<uint32_t>(block.size()));
+    const std::uint8_t* second =
+        UnpackBlock(block.data(), static_cast<std::uint32_t>(block.size()));
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(IsFreed(first));
 
     Bytes refused = Block(ToBytes("abc"), 7);
-    EXPECT_EQ(UnpackBlock(refused.data(), static_cast<uint32_t>(refused.size())), nullptr);
+    EXPECT_EQ(UnpackBlock(refused.data(), static_cast<std::uint32_t>(refused.size())), nullptr);
     EXPECT_TRUE(IsFreed(second));
 }
 #endif

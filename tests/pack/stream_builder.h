@@ -5,32 +5,33 @@
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = std::vector<std::uint8_t>;
 
 Bytes ToBytes(const std::string& text);
 
 class StreamBuilder {
   public:
     // count bits of value, most significant first.
-    StreamBuilder& Bits(uint32_t value, uint32_t count);
-    StreamBuilder& Gamma(uint32_t value);
+    StreamBuilder& Bits(std::uint32_t value, std::uint32_t count);
+    StreamBuilder& Gamma(std::uint32_t value);
 
     StreamBuilder& LiteralWidth8();
-    StreamBuilder& LiteralWidth7(uint8_t base);
-    StreamBuilder& Literal(uint32_t value, uint32_t width = 8);
+    StreamBuilder& LiteralWidth7(std::uint8_t base);
+    StreamBuilder& Literal(std::uint32_t value, std::uint32_t width = 8);
     StreamBuilder& Literals(const std::string& text);
-    StreamBuilder& RepeatMatch(uint32_t length);
-    StreamBuilder& NewOffsetMatch(uint32_t gamma, uint32_t low, uint32_t lowBits, uint32_t length);
+    StreamBuilder& RepeatMatch(std::uint32_t length);
+    StreamBuilder& NewOffsetMatch(std::uint32_t gamma, std::uint32_t low, std::uint32_t lowBits,
+                                  std::uint32_t length);
     StreamBuilder& ZeroByte();
-    StreamBuilder& NearCopy(uint32_t distance);
+    StreamBuilder& NearCopy(std::uint32_t distance);
     // bytes.size() must be a positive multiple of 256.
     StreamBuilder& RawRuns(const Bytes& bytes);
-    StreamBuilder& ShortMatch(uint32_t distance, uint32_t m);
-    StreamBuilder& IndexBits(uint32_t m, uint32_t count);
+    StreamBuilder& ShortMatch(std::uint32_t distance, std::uint32_t m);
+    StreamBuilder& IndexBits(std::uint32_t m, std::uint32_t count);
     StreamBuilder& End();
 
     // Header and the bitstream padded with zero bits to whole words.
-    Bytes Stream(uint32_t declaredSize, uint32_t checksum) const;
+    Bytes Stream(std::uint32_t declaredSize, std::uint32_t checksum) const;
     // A stream whose header declares and checks exactly these decoded bytes.
     Bytes StreamFor(const Bytes& decoded) const;
 
@@ -39,4 +40,5 @@ class StreamBuilder {
 };
 
 // The stream header and the words, for streams written down as words.
-Bytes StreamOfWords(uint32_t declaredSize, uint32_t checksum, const std::vector<uint32_t>& words);
+Bytes StreamOfWords(std::uint32_t declaredSize, std::uint32_t checksum,
+                    const std::vector<std::uint32_t>& words);

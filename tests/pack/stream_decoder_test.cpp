@@ -1,17 +1,17 @@
-#include <gtest/gtest.h>
-
 #include "pack/stream_decoder.h"
 #include "pack/stream_format.h"
 #include "tests/pack/decode_harness.h"
 #include "tests/pack/stream_builder.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
 // abcabc as three literals and a short match, written out byte for byte.
 const Bytes kWorkedExample = {0x4A, 0x43, 0x06, 0x00, 0x00, 0x00, 0xC2, 0xCA, 0xCC,
                               0xC1, 0x56, 0x6C, 0xD8, 0x20, 0x00, 0x00, 0x0D, 0x30};
-constexpr uint32_t kWorkedExampleChecksum = 0xC1CCCAC2;
-const std::vector<uint32_t> kWorkedExampleWords = {0x20D86C56, 0x300D0000};
+constexpr std::uint32_t kWorkedExampleChecksum = 0xC1CCCAC2;
+const std::vector<std::uint32_t> kWorkedExampleWords = {0x20D86C56, 0x300D0000};
 
 Bytes Prefix(const Bytes& bytes, size_t size) {
     return Bytes(bytes.begin(), bytes.begin() + size);
@@ -19,10 +19,10 @@ Bytes Prefix(const Bytes& bytes, size_t size) {
 
 Bytes Pattern(size_t size) {
     Bytes bytes(size);
-    uint32_t state = 0x12345678;
+    std::uint32_t state = 0x12345678;
     for (auto& b : bytes) {
         state = state * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(state >> 24);
+        b = static_cast<std::uint8_t>(state >> 24);
     }
     return bytes;
 }
@@ -36,8 +36,8 @@ StreamBuilder Text(const std::string& text) {
 struct DecodeCase {
     std::string name;
     Bytes stream;
-    uint32_t capacity;
-    uint32_t returned;
+    std::uint32_t capacity;
+    std::uint32_t returned;
     Bytes written; // what the buffer holds afterwards, failure or not
 };
 
@@ -175,7 +175,7 @@ TEST(DecodeStreamBuilder, ReproducesTheWorkedExampleBytes) {
 }
 
 TEST(DecodeStream, NullStreamOrBufferReturnsZero) {
-    uint8_t buffer[8] = {};
+    std::uint8_t buffer[8] = {};
     EXPECT_EQ(DecodeStream(nullptr, 18, buffer, sizeof buffer), 0u);
     EXPECT_EQ(DecodeStream(kWorkedExample.data(), 18, nullptr, 8), 0u);
 }
@@ -185,11 +185,11 @@ TEST(DecodeStream, NullStreamOrBufferReturnsZero) {
 struct OffsetCase {
     std::string name;
     int indexBitCode; // m of an index-bit code before the match, 0 for none
-    uint32_t indexBits;
-    uint32_t gamma;
-    uint32_t low;
-    uint32_t offset;
-    uint32_t bonus;
+    std::uint32_t indexBits;
+    std::uint32_t gamma;
+    std::uint32_t low;
+    std::uint32_t offset;
+    std::uint32_t bonus;
 };
 
 void PrintTo(const OffsetCase& c, std::ostream* os) {
@@ -203,13 +203,15 @@ TEST_P(NewOffsetMatchTest, CopiesFromOffsetWithLengthBonus) {
     Bytes expected = Pattern((c.offset / 256 + 1) * 256);
     StreamBuilder s;
     s.RawRuns(expected);
-    if (c.indexBitCode != 0)
+    if (c.indexBitCode != 0) {
         s.IndexBits(c.indexBitCode, c.indexBits);
+    }
     s.NewOffsetMatch(c.gamma, c.low, c.indexBits, 2).RepeatMatch(2).End();
-    for (uint32_t i = 0; i < 2 + c.bonus + 2; i++)
+    for (std::uint32_t i = 0; i < 2 + c.bonus + 2; i++) {
         expected.push_back(expected[expected.size() - c.offset]);
+    }
 
-    auto size = static_cast<uint32_t>(expected.size());
+    auto size = static_cast<std::uint32_t>(expected.size());
     Decoded d = Decode(s.StreamFor(expected), size);
     EXPECT_EQ(d.returned, size);
     EXPECT_EQ(d.buffer, expected);
@@ -244,19 +246,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OverlappingCopy, RepeatsThePeriodOfItsDistance) {
     const std::string text = "0123456789abcdef";
     const std::string pattern = "ghijklmnopqrstuv";
-    for (uint32_t distance : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 13u, 16u}) {
-        for (uint32_t length : {2u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 40u, 65535u, 70000u}) {
+    for (std::uint32_t distance : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 13u, 16u}) {
+        for (std::uint32_t length : {2u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 40u, 65535u, 70000u}) {
             SCOPED_TRACE("distance " + std::to_string(distance) + ", length " +
                          std::to_string(length));
             StreamBuilder s = Text(text);
             s.ShortMatch(distance, 0).Literals(pattern).RepeatMatch(length).End();
             Bytes expected = ToBytes(text);
-            for (uint32_t i = 0; i < 2; i++)
+            for (std::uint32_t i = 0; i < 2; i++) {
                 expected.push_back(expected[expected.size() - distance]);
+            }
             expected.insert(expected.end(), pattern.begin(), pattern.end());
-            for (uint32_t i = 0; i < length; i++)
+            for (std::uint32_t i = 0; i < length; i++) {
                 expected.push_back(expected[expected.size() - distance]);
-            auto size = static_cast<uint32_t>(expected.size());
+            }
+            auto size = static_cast<std::uint32_t>(expected.size());
 
             Decoded whole = Decode(s.StreamFor(expected), size);
             EXPECT_EQ(whole.returned, size);

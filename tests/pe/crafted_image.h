@@ -1,10 +1,10 @@
 #pragma once
 // Small PE32 images built byte by byte, so that the reader is tested against a layout the writer
 // did not make and damaged copies can be made at known offsets.
+#include "builder/bytes/byte_fields.h"
+
 #include <cstdint>
 #include <vector>
-
-#include "builder/bytes/byte_fields.h"
 
 namespace pe_test {
 

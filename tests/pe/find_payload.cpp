@@ -5,7 +5,6 @@
 // so that tests can compare what the loader finds with what setup-pack reads.
 // Usage: find_payload SETUP DIR
 #include <windows.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,8 +13,9 @@ namespace {
 
 bool Dump(HMODULE module, const std::string& name, const std::string& directory) {
     HRSRC found = FindResourceA(module, name.c_str(), "MyRes");
-    if (found == nullptr)
+    if (found == nullptr) {
         return false;
+    }
     const DWORD size = SizeofResource(module, found);
     const void* bytes = LockResource(LoadResource(module, found));
     std::string upper = name;
@@ -42,13 +42,15 @@ int main(int argc, char** argv) {
         std::printf("cannot map %s: error %lu\n", argv[1], GetLastError());
         return 3;
     }
-    for (const char* name : {"Logo", "Install", "Settings", "Uninstall"})
+    for (const char* name : {"Logo", "Install", "Settings", "Uninstall"}) {
         Dump(module, name, argv[2]);
+    }
     for (unsigned number = 1;; ++number) {
         char name[16];
         std::snprintf(name, sizeof name, "Pack%X", number);
-        if (!Dump(module, name, argv[2]))
+        if (!Dump(module, name, argv[2])) {
             break;
+        }
     }
     return 0;
 }

@@ -1,11 +1,11 @@
 #include "tests/pe/hostile_images.h"
 
-#include <algorithm>
-#include <string_view>
-
 #include "builder/pe/pe_format.h"
 #include "builder/pe/resource.h"
 #include "tests/pe/crafted_image.h"
+
+#include <algorithm>
+#include <string_view>
 
 namespace pe_test {
 
@@ -36,8 +36,9 @@ class Section {
     std::uint32_t Name(std::u16string_view text) {
         const std::uint32_t at = Grow(2 + 2 * static_cast<std::uint32_t>(text.size()));
         WriteLe16(bytes_, at, static_cast<std::uint16_t>(text.size()));
-        for (std::size_t i = 0; i < text.size(); ++i)
+        for (std::size_t i = 0; i < text.size(); ++i) {
             WriteLe16(bytes_, at + 2 + 2 * static_cast<std::uint32_t>(i), text[i]);
+        }
         return at | kFlag;
     }
     // A data entry for `size` bytes at `offset` in the section.
@@ -68,8 +69,9 @@ class Section {
 // Distinct long names in ascending order.
 std::u16string LongName(std::uint32_t index) {
     std::u16string name(kLongName, u'T');
-    for (int digit = 0; digit < 5; ++digit, index /= 26)
+    for (int digit = 0; digit < 5; ++digit, index /= 26) {
         name[kLongName - 1 - digit] = static_cast<char16_t>(u'A' + index % 26);
+    }
     return name;
 }
 
@@ -116,8 +118,9 @@ Image UnreachablePayloadNames(std::uint32_t count) {
     s.Entry(root, 0, s.Name(u"MYRES"), kFlag | typeTable);
     for (std::uint32_t n = 0; n < count; ++n) {
         std::u16string name = u"X00000";
-        for (std::uint32_t digit = 0, v = n; digit < 5; ++digit, v /= 16)
+        for (std::uint32_t digit = 0, v = n; digit < 5; ++digit, v /= 16) {
             name[5 - digit] = u"0123456789ABCDEF"[v % 16];
+        }
         const std::uint32_t languages = s.Table(0, 1);
         s.Entry(typeTable, n, s.Name(name), kFlag | languages);
         s.Entry(languages, 0, 0, data);
@@ -148,8 +151,9 @@ Image SharedDataEntries(std::uint32_t names, std::uint32_t emptySections,
     for (std::uint32_t n = 0; n < names; ++n) {
         const std::uint32_t languages = s.Table(0, languagesEach);
         s.Entry(nameTable, n, n + 1, kFlag | languages);
-        for (std::uint32_t language = 0; language < languagesEach; ++language)
+        for (std::uint32_t language = 0; language < languagesEach; ++language) {
             s.Entry(languages, language, language, data);
+        }
     }
     return s.Build(emptySections);
 }
@@ -184,18 +188,21 @@ std::string LargeManifest(std::size_t bytes, std::size_t levels) {
     std::string text = "<assembly xmlns='urn:schemas-microsoft-com:asm.v1' manifestVersion='1.0'>"
                        "<trustInfo xmlns='urn:schemas-microsoft-com:asm.v3'><security>"
                        "<requestedPrivileges>";
-    for (std::size_t i = 0; i < levels; ++i)
+    for (std::size_t i = 0; i < levels; ++i) {
         text += "<requestedExecutionLevel level='asInvoker'/>";
+    }
     text += "</requestedPrivileges></security></trustInfo>";
-    while (text.size() < bytes)
+    while (text.size() < bytes) {
         text += "<a/>";
+    }
     return text + "</assembly>";
 }
 
 std::string ManifestOfAttributes(std::size_t attributes) {
     std::string text = "<assembly";
-    for (std::size_t i = 0; i < attributes; ++i)
+    for (std::size_t i = 0; i < attributes; ++i) {
         text += " a" + std::to_string(i) + "=''";
+    }
     return text + "/>";
 }
 

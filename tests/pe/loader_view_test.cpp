@@ -7,9 +7,8 @@
 #include "builder/pe/resource_writer.h"
 #include "crafted_image.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace pe_test {
@@ -43,9 +42,10 @@ TEST(LoaderView, ReadsSectionDataFromTheRawPointerRoundedDownTo512) {
 // An image with the names of one type stored in the given order.
 Bytes ImageWithNames(const std::vector<std::string>& names) {
     std::vector<pe::Resource> resources;
-    for (const std::string& name : names)
+    for (const std::string& name : names) {
         resources.push_back({pe::NamedId("MYRES"), pe::NamedId(name), pe::kLanguageNeutral, 0,
                              Bytes(name.begin(), name.end())});
+    }
     Bytes image = pe::WriteResources(ImageWithoutResources(), resources);
     return image;
 }
@@ -56,8 +56,9 @@ std::vector<std::string> Found(const pe::ResourceTree& tree,
     std::vector<std::string> found;
     const auto* type = tree.Find(tree.Root(), pe::NamedId("MyRes"));
     for (const std::string& name : asked) {
-        if (type != nullptr && tree.Find(*type, pe::NamedId(name)) != nullptr)
+        if (type != nullptr && tree.Find(*type, pe::NamedId(name)) != nullptr) {
             found.push_back(name);
+        }
     }
     return found;
 }
@@ -79,8 +80,9 @@ TEST(LoaderView, NamesOutOfOrderAreReportedAndHideEntriesFromTheSearch) {
         std::uint32_t(root.data() - image.data()) +
         ((root[16 + 4] | root[16 + 5] << 8 | root[16 + 6] << 16) & 0x7FFFFFFF);
     Bytes entries(image.begin() + typeTable + 16, image.begin() + typeTable + 16 + 5 * 8);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         std::copy_n(entries.begin() + (4 - i) * 8, 8, image.begin() + typeTable + 16 + i * 8);
+    }
 
     const pe::ResourceTree reversed = pe::ReadResourceTree(image);
     const std::vector<std::string> faults = reversed.OrderFaults().Lines();
@@ -112,9 +114,10 @@ TEST(LoaderView, ATwiceStoredNameIsReported) {
 TEST(LoaderView, TheWriterRefusesMoreEntriesThanATableCounts) {
     for (const std::size_t count : {std::size_t{0xFFFF}, std::size_t{0x10000}}) {
         std::vector<pe::Resource> packs;
-        for (std::size_t i = 1; i <= count; ++i)
+        for (std::size_t i = 1; i <= count; ++i) {
             packs.push_back({pe::NamedId("MYRES"), pe::NamedId("P" + std::to_string(i)),
                              pe::kLanguageNeutral, 0, Bytes{}});
+        }
         if (count <= pe::kMaxDirectoryEntries) {
             const Bytes written = pe::WriteResources(ImageWithoutResources(), packs);
             const pe::ResourceTree tree = pe::ReadResourceTree(written);

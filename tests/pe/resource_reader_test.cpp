@@ -3,9 +3,8 @@
 #include "builder/pe/resource_reader.h"
 #include "crafted_image.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace pe_test {
 namespace {

@@ -5,10 +5,9 @@
 #include "builder/pe/resource_writer.h"
 #include "crafted_image.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 
 namespace pe_test {

@@ -1,11 +1,11 @@
 // Writes the crafted inputs of the bounds test into a folder, for measuring setup-pack on them by
 // hand (/usr/bin/time -v) and for the fuzzers' seeds.
 // Usage: write_hostile_inputs DIR
+#include "tests/pe/hostile_images.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-
-#include "tests/pe/hostile_images.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -1,9 +1,8 @@
 // The tail of a command line after the program name, by the rule of the system's own splitter.
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "platform/command_tail.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 

@@ -4,7 +4,6 @@
 //   sleep MS     pauses
 //   exit CODE    the exit code (0 when none is named)
 #include <windows.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,13 +21,15 @@ static int RequestedShowState() {
 static void WriteReport() {
     char reportPath[MAX_PATH];
     DWORD length = GetEnvironmentVariableA(REPORT_VARIABLE, reportPath, sizeof reportPath);
-    if (length == 0 || length >= sizeof reportPath)
+    if (length == 0 || length >= sizeof reportPath) {
         return;
+    }
     char directory[MAX_PATH];
     GetCurrentDirectoryA(sizeof directory, directory);
     FILE* report = std::fopen(reportPath, "wb");
-    if (report == nullptr)
+    if (report == nullptr) {
         return;
+    }
     std::fprintf(report, "directory=%s\ncommand=%s\nshow=%d\n", directory, GetCommandLineA(),
                  RequestedShowState());
     std::fclose(report);
@@ -36,8 +37,9 @@ static void WriteReport() {
 
 static void WaitForEvent(const char* name) {
     HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, name);
-    if (event == nullptr)
+    if (event == nullptr) {
         return;
+    }
     WaitForSingleObject(event, LONGEST_WAIT_MS);
     CloseHandle(event);
 }
@@ -47,12 +49,13 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const char* value = argv[i + 1];
-        if (std::strcmp(argv[i], "wait") == 0)
+        if (std::strcmp(argv[i], "wait") == 0) {
             WaitForEvent(value);
-        else if (std::strcmp(argv[i], "sleep") == 0)
+        } else if (std::strcmp(argv[i], "sleep") == 0) {
             Sleep((DWORD)std::atoi(value));
-        else if (std::strcmp(argv[i], "exit") == 0)
+        } else if (std::strcmp(argv[i], "exit") == 0) {
             exitCode = std::atoi(value);
+        }
     }
     return exitCode;
 }

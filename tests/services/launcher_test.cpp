@@ -4,9 +4,8 @@
 #include "services/launcher.h"
 #include "tests/support/scratch.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 
@@ -31,14 +30,16 @@ struct Report {
 
 std::optional<Report> ReadReport(const std::string& path) {
     std::optional<std::string> text = ReadWholeFile(path);
-    if (!text)
+    if (!text) {
         return std::nullopt;
+    }
     std::map<std::string, std::string> values;
     std::istringstream lines(*text);
     for (std::string line; std::getline(lines, line);) {
         size_t equals = line.find('=');
-        if (equals != std::string::npos)
+        if (equals != std::string::npos) {
             values[line.substr(0, equals)] = line.substr(equals + 1);
+        }
     }
     return Report{values["directory"], values["command"], values["show"]};
 }
@@ -114,10 +115,12 @@ struct DirectoryCase {
 // included) made of "." and ".." steps, so that it still names bin.
 std::string ProbeThroughDirectoryOfLength(const Layout& layout, size_t length) {
     std::string directory = layout.bin;
-    if ((length - directory.size()) % 2 != 0)
+    if ((length - directory.size()) % 2 != 0) {
         directory += "..\\bin\\";
-    while (directory.size() < length)
+    }
+    while (directory.size() < length) {
         directory += ".\\";
+    }
     return directory + PROBE_NAME;
 }
 

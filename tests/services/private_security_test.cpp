@@ -9,8 +9,9 @@ namespace {
 
 bool RunsElevated() {
     HANDLE token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
         return false;
+    }
     TOKEN_ELEVATION elevation = {};
     DWORD length = 0;
     BOOL ok = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &length);
@@ -24,12 +25,15 @@ std::vector<const SYSTEM_MANDATORY_LABEL_ACE*> Labels(PSECURITY_DESCRIPTOR descr
     BOOL present = FALSE;
     BOOL defaulted = FALSE;
     PACL sacl = nullptr;
-    if (!GetSecurityDescriptorSacl(descriptor, &present, &sacl, &defaulted) || !present || !sacl)
+    if (!GetSecurityDescriptorSacl(descriptor, &present, &sacl, &defaulted) || !present || !sacl) {
         return labels;
+    }
     for (DWORD i = 0; i < sacl->AceCount; i++) {
         void* ace = nullptr;
-        if (GetAce(sacl, i, &ace) && ((ACE_HEADER*)ace)->AceType == SYSTEM_MANDATORY_LABEL_ACE_TYPE)
+        if (GetAce(sacl, i, &ace) &&
+            ((ACE_HEADER*)ace)->AceType == SYSTEM_MANDATORY_LABEL_ACE_TYPE) {
             labels.push_back((const SYSTEM_MANDATORY_LABEL_ACE*)ace);
+        }
     }
     return labels;
 }

@@ -3,9 +3,8 @@
 #include "services/size_probe.h"
 #include "tests/support/scratch.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -90,10 +89,12 @@ TEST_F(SizeProbeTest, AbsentOrEmptyPathFindsNothingAndLeavesCurrentDirectoryAsIt
 std::string HundredThroughPathOfLength(const std::string& root, size_t length) {
     std::string path = root;
     const std::string name = "hundred.bin";
-    if ((length - path.size() - name.size()) % 2 != 0)
+    if ((length - path.size() - name.size()) % 2 != 0) {
         path += "dir\\..\\";
-    while (path.size() + name.size() < length)
+    }
+    while (path.size() + name.size() < length) {
         path += ".\\";
+    }
     return path + name;
 }
 
@@ -116,8 +117,9 @@ TEST_F(SizeProbeTest, PathLongerThanItsCopyFindsNothing) {
 std::string FreeDriveLetter() {
     DWORD drives = GetLogicalDrives();
     for (char letter = 'Y'; letter > 'C'; letter--) {
-        if (!(drives & (1u << (letter - 'A'))))
+        if (!(drives & (1u << (letter - 'A')))) {
             return std::string(1, letter);
+        }
     }
     return "";
 }
@@ -149,8 +151,9 @@ TEST_F(SizeProbeTest, DriveDesignationsAreAnsweredFromTheDriveTypeAlone) {
 bool MakeSparseFile(const std::string& path, LONGLONG size) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
         return false;
+    }
     LARGE_INTEGER end;
     end.QuadPart = size;
     FILE_STANDARD_INFO info{};

@@ -4,9 +4,8 @@
 #include "services/tree_removal.h"
 #include "tests/support/scratch.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,16 +1,14 @@
 // Extraction against the resources of this very test program (see extraction_test.rc).
-#include <windows.h>
-
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "pack/crc32.h"
 #include "pack/packed_block.h"
 #include "setup/extraction.h"
 #include "tests/support/file_checksum.h"
 #include "tests/support/scratch.h"
 #include "tests/support/setup_run.h"
+
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 

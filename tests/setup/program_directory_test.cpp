@@ -1,15 +1,13 @@
 // The program directory as start-up records it, for an executable started from a directory whose
 // name the ANSI code page can spell and from one whose name it cannot: then the short form of the
 // same directory, never a path with '?' in it.
-#include <windows.h>
-
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <string>
-
 #include "tests/support/scratch.h"
 #include "tests/support/setup_run.h"
+
+#include <windows.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 

@@ -26,8 +26,9 @@ class WorkCleanupTest : public ::testing::Test {
 TEST_F(WorkCleanupTest, InstallerFileThatCannotBeDeletedEndsTheLoopAndNothingElseIsTouched) {
     std::string work = scratch.path() + "work\\";
     ASSERT_TRUE(MakeDirectory(work));
-    for (const char* name : {"Install.exe", "Settings", "1"})
+    for (const char* name : {"Install.exe", "Settings", "1"}) {
         ASSERT_TRUE(WriteWholeFile(work + name, name));
+    }
 
     DWORD began = GetTickCount();
     CleanUpWorkDirectory(Wide(work).c_str(), Wide(work + "Install?exe").c_str());

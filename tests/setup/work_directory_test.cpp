@@ -1,19 +1,16 @@
 // The work directory: where it is made, what it is named, who may write into it, and that a name
 // already taken by a directory or link is never used.
-#include <windows.h>
-
-#include <sddl.h>
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <string>
-#include <vector>
-
 #include "platform/private_security.h"
 #include "setup/work_directory.h"
 #include "tests/support/scratch.h"
 #include "tests/support/setup_run.h"
+
+#include <windows.h>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <sddl.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,8 +24,9 @@ PACL Dacl(PSECURITY_DESCRIPTOR descriptor) {
     BOOL present = FALSE;
     BOOL defaulted = FALSE;
     PACL acl = nullptr;
-    if (!GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted) || !present)
+    if (!GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted) || !present) {
         return nullptr;
+    }
     return acl;
 }
 
@@ -39,8 +37,9 @@ SECURITY_DESCRIPTOR_CONTROL ReadControl(const std::string& path) {
     DWORD revision = 0;
     if (!GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, buffer, sizeof buffer,
                           &needed) ||
-        !GetSecurityDescriptorControl(buffer, &control, &revision))
+        !GetSecurityDescriptorControl(buffer, &control, &revision)) {
         return 0;
+    }
     return control;
 }
 
@@ -113,8 +112,9 @@ TEST(WorkDirectory, RefusesANameUnderWhichALinkAlreadyExists) {
 // A SID as text, for comparing and for the failure message.
 std::string SidText(PSID sid) {
     char* text = nullptr;
-    if (!ConvertSidToStringSidA(sid, &text))
+    if (!ConvertSidToStringSidA(sid, &text)) {
         return "(not a SID)";
+    }
     std::string result = text;
     LocalFree(text);
     return result;
@@ -128,8 +128,9 @@ std::string WellKnownSid(WELL_KNOWN_SID_TYPE type) {
 
 std::string OwnUserSid() {
     HANDLE token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
         return "(no token)";
+    }
     alignas(8) BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
     DWORD length = 0;
     BOOL ok = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &length);
@@ -172,8 +173,9 @@ TEST(WorkDirectory, CarriesAProtectedAclWhereTheFileSystemKeepsOne) {
     ASSERT_EQ(MakePrivateSecurity(&attributes), 1);
     std::string probe = temp + "probe";
     ASSERT_TRUE(CreateDirectoryA(probe.c_str(), &attributes));
-    if ((ReadControl(probe) & SE_DACL_PROTECTED) == 0)
+    if ((ReadControl(probe) & SE_DACL_PROTECTED) == 0) {
         GTEST_SKIP() << "this file system does not keep the access control list it is given";
+    }
 
     UseTempDirectory(temp);
     wchar_t path[WORK_DIRECTORY_SIZE];

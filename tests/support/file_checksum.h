@@ -5,10 +5,10 @@
 #include <string>
 
 struct FileChecksum {
-    uint64_t size = 0;
-    uint32_t crc32 = 0;
+    std::uint64_t size = 0;
+    std::uint32_t crc32 = 0;
     bool found = false;
 };
 
-uint32_t ReferenceCrc32(const void* data, size_t length);
+std::uint32_t ReferenceCrc32(const void* data, size_t length);
 FileChecksum ChecksumFile(const std::string& path);

@@ -1,7 +1,6 @@
 #include "tests/support/hostile_actions.h"
 
 #include <windows.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -32,8 +31,9 @@ bool Exists(const std::string& path) {
 
 // Polls until done() holds or the limit passes.
 template <typename Done> void WaitFor(Done done) {
-    for (DWORD waited = 0; waited < WAIT_LIMIT_MS && !done(); waited += 20)
+    for (DWORD waited = 0; waited < WAIT_LIMIT_MS && !done(); waited += 20) {
         Sleep(20);
+    }
 }
 
 // Holds the file open without sharing until the clean-up has had its first go: the installer file
@@ -110,8 +110,9 @@ void MakeDeepTree() {
 // A sibling large enough that the pass is still working through it when "sub" is swapped.
 void MakeLargeSibling() {
     CreateDirectoryA("big", nullptr);
-    for (int i = 0; i < 2000; i++)
+    for (int i = 0; i < 2000; i++) {
         WriteSmall(L"big\\f" + std::to_wstring(i));
+    }
     CreateDirectoryA("sub", nullptr);
     WriteSmall(L"sub\\own.txt");
 }
@@ -121,8 +122,9 @@ void MakeLargeSibling() {
 std::string QuotedUnixPath(const std::string& path) {
     std::string quoted = "'";
     quoted += UnixPath(path);
-    if (quoted.size() > 2 && quoted.back() == '/')
+    if (quoted.size() > 2 && quoted.back() == '/') {
         quoted.pop_back();
+    }
     quoted += "'";
     return quoted;
 }
@@ -133,16 +135,18 @@ void RunUnixShell(const std::string& script, const std::string& path, bool appea
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process;
     if (!CreateProcessA("Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
+                        &startup, &process)) {
         return;
+    }
     WaitFor([&] { return Exists(path) == appears; });
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 }
 
 std::string UnixPath(std::string path) {
-    if (path.rfind("Z:", 0) == 0 || path.rfind("z:", 0) == 0)
+    if (path.rfind("Z:", 0) == 0 || path.rfind("z:", 0) == 0) {
         path.erase(0, 2);
+    }
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
 }
@@ -158,27 +162,29 @@ void StartChild(const std::string& arguments) {
     GetModuleFileNameA(nullptr, self, MAX_PATH);
     std::string copy =
         Env("SETUP_TEST_CHILD_DIR") + "\\child-" + std::to_string(GetCurrentProcessId()) + ".exe";
-    if (CopyFileA(self, copy.c_str(), FALSE))
+    if (CopyFileA(self, copy.c_str(), FALSE)) {
         g_start(copy.c_str(), arguments);
+    }
 }
 
 } // namespace
 
 bool StartHostileAction(const std::string& action, StartFunction start) {
     g_start = start;
-    if (action.rfind("hold-shared=", 0) == 0)
+    if (action.rfind("hold-shared=", 0) == 0) {
         StartChild(std::string(HOLD_SHARED) + " " + action.substr(12));
-    else if (action == "deep-tree")
+    } else if (action == "deep-tree") {
         MakeDeepTree();
-    else if (action == "swap-work")
+    } else if (action == "swap-work") {
         StartChild(SWAP_WORK);
-    else if (action == "swap-sub") {
+    } else if (action == "swap-sub") {
         MakeLargeSibling();
         StartChild(SWAP_SUB);
-    } else if (action == "retarget-temp")
+    } else if (action == "retarget-temp") {
         StartChild(RETARGET_TEMP);
-    else
+    } else {
         return false;
+    }
     return true;
 }
 
@@ -189,11 +195,14 @@ bool IsHostileChild(const std::string& firstArgument) {
 
 int RunHostileChild(int argc, char** argv) {
     std::string kind = argv[1];
-    if (kind == HOLD_SHARED)
+    if (kind == HOLD_SHARED) {
         return argc > 2 ? HoldShared(argv[2]) : 1;
-    if (kind == SWAP_WORK)
+    }
+    if (kind == SWAP_WORK) {
         return SwapWork();
-    if (kind == SWAP_SUB)
+    }
+    if (kind == SWAP_SUB) {
         return SwapSub();
+    }
     return RetargetTemp();
 }

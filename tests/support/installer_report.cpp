@@ -17,10 +17,10 @@ InstallerReport ReadInstallerReport(const std::string& path) {
             (kind == "cwd" ? report.cwd : report.cmdline) = rest;
         } else if (kind == "file") {
             std::string name;
-            uint64_t size;
+            std::uint64_t size;
             std::string crc;
             fields >> name >> size >> crc;
-            report.files[name] = {size, (uint32_t)std::stoul(crc, nullptr, 16)};
+            report.files[name] = {size, (std::uint32_t)std::stoul(crc, nullptr, 16)};
         } else if (kind == "ended") {
             fields >> report.endedAtTick;
         } else if (kind == "dir") {

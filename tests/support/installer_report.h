@@ -10,7 +10,7 @@ struct InstallerReport {
     bool found = false;
     std::string cwd;
     std::string cmdline;
-    std::map<std::string, std::pair<uint64_t, uint32_t>> files; // name -> size, CRC-32
+    std::map<std::string, std::pair<std::uint64_t, std::uint32_t>> files; // name -> size, CRC-32
     std::vector<std::string> dirs;
     unsigned long endedAtTick = 0; // GetTickCount as the installer finished
 };

@@ -2,8 +2,9 @@
 
 std::vector<std::uint8_t> Noise(std::size_t count, std::mt19937& random) {
     std::vector<std::uint8_t> bytes(count);
-    for (std::uint8_t& b : bytes)
+    for (std::uint8_t& b : bytes) {
         b = std::uint8_t(random());
+    }
     return bytes;
 }
 

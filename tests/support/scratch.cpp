@@ -15,8 +15,9 @@ std::string ModuleDirectory() {
 
 std::string WithoutTrailingBackslash(const std::string& path) {
     bool isRoot = path.size() == 3 && path[1] == ':';
-    if (!isRoot && !path.empty() && path.back() == '\\')
+    if (!isRoot && !path.empty() && path.back() == '\\') {
         return path.substr(0, path.size() - 1);
+    }
     return path;
 }
 
@@ -56,13 +57,15 @@ static void RemoveTreeBelow(const std::wstring& directory) {
         do {
             std::wstring name = found.cFileName;
             std::wstring entry = directory + name;
-            if (name == L"." || name == L".." || IsLink(found.dwFileAttributes))
+            if (name == L"." || name == L".." || IsLink(found.dwFileAttributes)) {
                 continue;
+            }
             SetFileAttributesW(entry.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 RemoveTreeBelow(entry + L"\\");
-            else
+            } else {
                 DeleteFileW(entry.c_str());
+            }
         } while (FindNextFileW(search, &found));
         FindClose(search);
     }
@@ -72,13 +75,15 @@ static void RemoveTreeBelow(const std::wstring& directory) {
 void RemoveTree(const std::string& path) {
     std::wstring target = LongPath(WithoutTrailingBackslash(path));
     DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || IsLink(attributes))
+    if (attributes == INVALID_FILE_ATTRIBUTES || IsLink(attributes)) {
         return;
+    }
     SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         RemoveTreeBelow(target + L"\\");
-    else
+    } else {
         DeleteFileW(target.c_str());
+    }
 }
 
 ScratchDirectory::ScratchDirectory(std::string path) : path_(std::move(path)) {
@@ -98,8 +103,9 @@ ScratchFile::~ScratchFile() {
 bool WriteWholeFile(const std::wstring& path, const std::string& content) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
         return false;
+    }
     DWORD written = 0;
     bool ok = WriteFile(file, content.data(), (DWORD)content.size(), &written, nullptr) &&
               written == content.size();
@@ -114,13 +120,15 @@ bool WriteWholeFile(const std::string& path, const std::string& content) {
 std::optional<std::string> ReadWholeFile(const std::string& path) {
     HANDLE file = CreateFileW(LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
         return std::nullopt;
+    }
     std::string content;
     char chunk[4096];
     DWORD got = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got != 0)
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got != 0) {
         content.append(chunk, got);
+    }
     CloseHandle(file);
     return content;
 }
@@ -141,20 +149,23 @@ static void ListInto(const std::wstring& directory, const std::string& prefix,
                      std::vector<std::string>& entries) {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((directory + L"*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
+    if (search == INVALID_HANDLE_VALUE) {
         return;
+    }
     do {
         std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..")
+        if (name == L"." || name == L"..") {
             continue;
+        }
         std::string relative = prefix + Narrow(name);
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
             entries.push_back(relative);
             continue;
         }
         entries.push_back(relative + "\\");
-        if (!IsLink(found.dwFileAttributes))
+        if (!IsLink(found.dwFileAttributes)) {
             ListInto(directory + name + L"\\", relative + "\\", entries);
+        }
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }

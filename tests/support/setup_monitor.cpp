@@ -3,16 +3,14 @@
 // exit code. For the soak runs of scripts/soak.sh; not part of the tests.
 //
 // Usage: setup_monitor SETUP.EXE TEMPDIR REPORT   (prints one line of key=value figures)
-#include <windows.h>
-
-#include <psapi.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <string>
-
 #include "tests/support/scratch.h"
 #include "tests/support/setup_run.h"
+
+#include <windows.h>
+#include <algorithm>
+#include <cstdio>
+#include <psapi.h>
+#include <string>
 
 static const DWORD SAMPLE_MS = 10;
 
@@ -22,8 +20,9 @@ static SIZE_T ImageBytes(HANDLE process) {
     DWORD needed = 0;
     MODULEINFO info = {};
     if (!EnumProcessModules(process, &executable, sizeof executable, &needed) || needed == 0 ||
-        !GetModuleInformation(process, executable, &info, sizeof info))
+        !GetModuleInformation(process, executable, &info, sizeof info)) {
         return 0;
+    }
     return info.SizeOfImage;
 }
 

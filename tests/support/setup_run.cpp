@@ -1,23 +1,22 @@
 #include "tests/support/setup_run.h"
 
+#include "tests/support/file_checksum.h"
+#include "tests/support/scratch.h"
+
 #include <windows.h>
-
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
-
-#include "tests/support/file_checksum.h"
-#include "tests/support/scratch.h"
+#include <gtest/gtest.h>
 
 std::string TestDirectoryFromEnvironment(const char* variable) {
     const char* value = std::getenv(variable);
     EXPECT_NE(value, nullptr) << variable << " is not set";
     std::string directory = value ? value : "";
-    if (!directory.empty() && directory.back() != '\\')
+    if (!directory.empty() && directory.back() != '\\') {
         directory += '\\';
+    }
     return directory;
 }
 
@@ -35,8 +34,9 @@ std::string Payload(const std::string& name) {
 
 // Creates path and every missing directory above it.
 static void MakeDirectories(const std::string& path) {
-    for (size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1))
+    for (size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1)) {
         CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
+    }
     CreateDirectoryA(path.c_str(), nullptr);
 }
 
@@ -57,19 +57,22 @@ std::string TempWithForeignEntries(const std::string& scratchRoot, const std::st
 }
 
 static std::wstring Upper(std::wstring text) {
-    for (auto& c : text)
+    for (auto& c : text) {
         c = (wchar_t)towupper(c);
+    }
     return text;
 }
 
 static bool IsOverridden(const std::wstring& entry,
                          const std::map<std::string, std::string>& variables) {
     std::wstring name = Upper(entry.substr(0, entry.find(L'=')));
-    if (name == L"TEMP" || name == L"TMP")
+    if (name == L"TEMP" || name == L"TMP") {
         return true;
+    }
     for (const auto& [key, value] : variables) {
-        if (Upper(Wide(key)) == name)
+        if (Upper(Wide(key)) == name) {
             return true;
+        }
     }
     return false;
 }
@@ -80,14 +83,16 @@ static std::wstring EnvironmentBlock(const std::wstring& tempDirectory,
     wchar_t* own = GetEnvironmentStringsW();
     for (const wchar_t* p = own; *p != 0; p += wcslen(p) + 1) {
         std::wstring entry = p;
-        if (entry[0] != L'=' && !IsOverridden(entry, variables))
+        if (entry[0] != L'=' && !IsOverridden(entry, variables)) {
             block += entry + L'\0';
+        }
     }
     FreeEnvironmentStringsW(own);
     block += L"TEMP=" + tempDirectory + L'\0';
     block += L"TMP=" + tempDirectory + L'\0';
-    for (const auto& [key, value] : variables)
+    for (const auto& [key, value] : variables) {
         block += Wide(key) + L"=" + Wide(value) + L'\0';
+    }
     block += L'\0';
     return block;
 }
@@ -110,16 +115,18 @@ StartedSetup StartSetupImage(const std::wstring& image, const std::wstring& temp
     PROCESS_INFORMATION process;
     if (!CreateProcessW(image.c_str(), command.data(), nullptr, nullptr, FALSE,
                         CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr,
-                        &startup, &process))
+                        &startup, &process)) {
         return setup;
+    }
     setup.process = process.hProcess;
     setup.thread = process.hThread;
     return setup;
 }
 
 void ReleaseSetupImage(StartedSetup& setup) {
-    if (setup.thread == nullptr)
+    if (setup.thread == nullptr) {
         return;
+    }
     setup.releasedAtTick = GetTickCount();
     ResumeThread(setup.thread);
 }
@@ -128,13 +135,15 @@ void ReleaseSetupImage(StartedSetup& setup) {
 // it has ended.
 static bool WaitForEnd(HANDLE process, unsigned long timeoutMs,
                        const std::function<void()>& whileRunning) {
-    if (!whileRunning)
+    if (!whileRunning) {
         return WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0;
+    }
     const DWORD began = GetTickCount();
     DWORD state;
     while ((state = WaitForSingleObject(process, 5)) == WAIT_TIMEOUT) {
-        if (GetTickCount() - began >= timeoutMs)
+        if (GetTickCount() - began >= timeoutMs) {
             return false;
+        }
         whileRunning();
     }
     return state == WAIT_OBJECT_0;
@@ -143,8 +152,9 @@ static bool WaitForEnd(HANDLE process, unsigned long timeoutMs,
 SetupRun FinishSetupImage(StartedSetup& setup, unsigned long timeoutMs,
                           const std::function<void()>& whileRunning) {
     SetupRun run;
-    if (setup.process == nullptr)
+    if (setup.process == nullptr) {
         return run;
+    }
     run.started = true;
     if (!WaitForEnd(setup.process, timeoutMs, whileRunning)) {
         TerminateProcess(setup.process, 99);
@@ -185,12 +195,14 @@ std::vector<std::string> ListDirectory(const std::string& directory) {
     WIN32_FIND_DATAA entry;
     std::string pattern = directory + (directory.back() == '\\' ? "*" : "\\*");
     HANDLE search = FindFirstFileA(pattern.c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
+    if (search == INVALID_HANDLE_VALUE) {
         return names;
+    }
     do {
         std::string name = entry.cFileName;
-        if (name != "." && name != "..")
+        if (name != "." && name != "..") {
             names.push_back(name);
+        }
     } while (FindNextFileA(search, &entry));
     FindClose(search);
     return names;

@@ -1,13 +1,13 @@
 #pragma once
 // Running a setup image the way a user would, but with a temporary directory of the test's own,
 // and reading back what the test installer reported.
+#include "tests/support/installer_report.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
-
-#include "tests/support/installer_report.h"
 
 struct SetupRun {
     bool started = false;
@@ -18,8 +18,8 @@ struct SetupRun {
 
 struct TreeEntry {
     bool directory = false;
-    uint64_t size = 0;
-    uint32_t crc32 = 0;
+    std::uint64_t size = 0;
+    std::uint32_t crc32 = 0;
     unsigned long attributes = 0;
     bool operator==(const TreeEntry&) const = default;
 };

@@ -22,16 +22,15 @@
 //                         deep-tree (a tree more than 400 characters deep), swap-work=DECOY,
 //                         swap-sub=DECOY, retarget-temp=LINK (hostile swaps by a child,
 //                         hostile_actions.cpp)
-#include <windows.h>
+#include "tests/support/file_checksum.h"
+#include "tests/support/hostile_actions.h"
 
+#include <windows.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include "tests/support/file_checksum.h"
-#include "tests/support/hostile_actions.h"
 
 static std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -57,8 +56,9 @@ static void WriteReport(const std::string& path) {
     if (search != INVALID_HANDLE_VALUE) {
         do {
             std::string name = entry.cFileName;
-            if (name == "." || name == "..")
+            if (name == "." || name == "..") {
                 continue;
+            }
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 lines.push_back("dir " + name);
                 continue;
@@ -73,11 +73,13 @@ static void WriteReport(const std::string& path) {
     }
     std::sort(lines.begin(), lines.end());
     FILE* out = std::fopen(path.c_str(), "w");
-    if (out == nullptr)
+    if (out == nullptr) {
         return;
+    }
     std::fprintf(out, "cwd %s\ncmdline %s\n", CurrentDirectory().c_str(), GetCommandLineA());
-    for (const std::string& line : lines)
+    for (const std::string& line : lines) {
         std::fprintf(out, "%s\n", line.c_str());
+    }
     std::fprintf(out, "ended %lu\n", (unsigned long)GetTickCount());
     std::fclose(out);
 }
@@ -152,8 +154,9 @@ static bool StillKept(DWORD id) {
     DWORD code = STILL_ACTIVE;
     bool kept =
         process != nullptr && GetExitCodeProcess(process, &code) && code == ChosenExitCode();
-    if (process != nullptr)
+    if (process != nullptr) {
         CloseHandle(process);
+    }
     return kept;
 }
 
@@ -181,9 +184,10 @@ static int Watch(DWORD parent) {
 // A running executable cannot be deleted or truncated, but it can be renamed away.
 static void MoveSelfAway(bool leaveEmptyFile) {
     MoveFileA("Install.exe", "moved-installer.bin");
-    if (leaveEmptyFile)
+    if (leaveEmptyFile) {
         CloseHandle(CreateFileA("Install.exe", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
 }
 
 static void WriteSmallFile(const char* path, DWORD attributes) {
@@ -224,8 +228,9 @@ static void LinkDecoy(const std::string& target) {
     const DWORD LINK_WAIT_MS = 60000;
     DWORD began = GetTickCount();
     while (GetFileAttributesA("decoy") == INVALID_FILE_ATTRIBUTES &&
-           GetTickCount() - began < LINK_WAIT_MS)
+           GetTickCount() - began < LINK_WAIT_MS) {
         Sleep(50);
+    }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 }
@@ -264,8 +269,9 @@ static void WriteWideFile(const std::wstring& name) {
 }
 
 static void MakeBestFitNames() {
-    for (const wchar_t* name : BEST_FIT_FILES)
+    for (const wchar_t* name : BEST_FIT_FILES) {
         WriteWideFile(name);
+    }
     for (const wchar_t* name : BEST_FIT_DIRECTORIES) {
         CreateDirectoryW(Here(name).c_str(), nullptr);
         WriteWideFile(std::wstring(name) + L"\\inner.txt");
@@ -283,55 +289,63 @@ static bool RunActions(const std::string& actions) {
     while (start <= actions.size()) {
         size_t end = actions.find(',', start);
         std::string action = actions.substr(start, end == std::string::npos ? end : end - start);
-        if (action == "hold-open")
+        if (action == "hold-open") {
             StartHolder();
-        else if (action == "delete-self")
+        } else if (action == "delete-self") {
             MoveSelfAway(false);
-        else if (action == "truncate-self")
+        } else if (action == "truncate-self") {
             MoveSelfAway(true);
-        else if (action == "make-tree")
+        } else if (action == "make-tree") {
             MakeTree();
-        else if (action.rfind("link-decoy=", 0) == 0)
+        } else if (action.rfind("link-decoy=", 0) == 0) {
             LinkDecoy(action.substr(11));
-        else if (action == "watch-handle")
+        } else if (action == "watch-handle") {
             StartWatcher();
-        else if (action == "best-fit-names")
+        } else if (action == "best-fit-names") {
             MakeBestFitNames();
-        else if (action.rfind("hardlink=", 0) == 0)
+        } else if (action.rfind("hardlink=", 0) == 0) {
             CreateHardLinkA("hardlink", action.substr(9).c_str(), nullptr);
-        else if (action == "relaunch") {
+        } else if (action == "relaunch") {
             Relaunch();
             return false;
         } else if (action == "relaunch-uninstaller") {
             StartProgram("UnInstall.exe", "--relaunched");
             return false;
-        } else if (StartHostileAction(action, StartProgram))
+        } else if (StartHostileAction(action, StartProgram)) {
             Sleep(300); // let the child take hold before this process ends
-        if (end == std::string::npos)
+        }
+        if (end == std::string::npos) {
             break;
+        }
         start = end + 1;
     }
     return true;
 }
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string(argv[1]) == "--hold-open")
+    if (argc > 1 && std::string(argv[1]) == "--hold-open") {
         return HoldOpen();
-    if (argc > 2 && std::string(argv[1]) == "--watch")
+    }
+    if (argc > 2 && std::string(argv[1]) == "--watch") {
         return Watch((DWORD)std::stoul(argv[2]));
-    if (argc > 1 && IsHostileChild(argv[1]))
+    }
+    if (argc > 1 && IsHostileChild(argv[1])) {
         return RunHostileChild(argc, argv);
+    }
     bool relaunched = argc > 1 && std::string(argv[1]) == "--relaunched";
-    if (relaunched)
+    if (relaunched) {
         Sleep(1500); // long enough for a clean-up that does not wait to have taken the payload
-    else if (!RunActions(Env("SETUP_TEST_ACTIONS")))
+    } else if (!RunActions(Env("SETUP_TEST_ACTIONS"))) {
         return 0;
+    }
     std::string commandLine = Env("SETUP_TEST_COMMAND_LINE");
-    if (!commandLine.empty())
+    if (!commandLine.empty()) {
         WriteCommandLine(commandLine);
+    }
     std::string report = Env("SETUP_TEST_REPORT");
-    if (!report.empty())
+    if (!report.empty()) {
         WriteReport(report);
+    }
     // ExitProcess rather than a return from main, so that all 32 bits of the code arrive unchanged.
     ExitProcess(ChosenExitCode());
 }
