@@ -77,7 +77,10 @@ TEST_P(LinkSwap, DecoyStaysByteForByteAndTheRunEnds) {
     EXPECT_TRUE(run.started);
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_EQ(SnapshotTree(decoy), before);
-    EXPECT_LT(run.milliseconds, 30000u);
+    // A link left in the work directory stays, so the clean-up ends by giving up after its
+    // fruitless passes; on a busy machine each of those passes over the large sibling has taken
+    // seconds. The bound is for a run that would not give up at all.
+    EXPECT_LT(run.milliseconds, 90000u);
     for (const char* name : {"precious.txt", "nested\\deeper\\last.txt"}) {
         SetFileAttributesA((decoy + name).c_str(), FILE_ATTRIBUTE_NORMAL);
     }
