@@ -5,6 +5,11 @@
 #include <cstdlib>
 #include <string>
 
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
 namespace {
 
 const char HOLD_SHARED[] = "--hold-shared";
@@ -13,11 +18,6 @@ const char SWAP_SUB[] = "--swap-sub";
 const char RETARGET_TEMP[] = "--retarget-temp";
 // Far longer than any clean-up pass; a child that waits this long has lost its moment anyway.
 const DWORD WAIT_LIMIT_MS = 60000;
-
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
 
 std::string Here() {
     char buffer[MAX_PATH];

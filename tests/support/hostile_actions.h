@@ -7,6 +7,9 @@
 // directory the links lead to; SETUP_TEST_DECOY_PARENT and SETUP_TEST_TEMP_LINK for retarget-temp.
 #include <string>
 
+// A variable of the environment, empty when it is not set.
+std::string Env(const char* name);
+
 // The Unix path that Wine shows as drive Z:.
 std::string UnixPath(std::string path);
 

@@ -32,11 +32,6 @@
 #include <string>
 #include <vector>
 
-static std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 static std::string CurrentDirectory() {
     char buffer[MAX_PATH];
     DWORD n = GetCurrentDirectoryA(MAX_PATH, buffer);
