@@ -7,7 +7,9 @@ set -euo pipefail
 prefix=$(realpath -m "$1")
 mkdir -p "$(dirname "$prefix")"
 log="$prefix.log"
-export WINEPREFIX="$prefix" WINEDEBUG=-all
+# The launcher is a 32-bit program and is tested on a 32-bit system: pinned, so that a machine with
+# 64-bit Wine as well still makes the prefix the tests were written for.
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH="${WINEARCH:-win32}"
 # The persistent server first, so that making the prefix already runs under it; a server of this
 # prefix that is still running from before is kept.
 wineserver -p >"$log" 2>&1 </dev/null || true
