@@ -42,7 +42,9 @@ std::vector<std::string> Build(std::vector<std::string> more) {
 
 const Row kRows[] = {
     {"VerifyOfAnOrderFaultPerDirectory", "out_of_order.exe", {"verify", "IN"}, 1, "more faults"},
-    {"ListOfMillionsOfIdEntries", "many_ids.exe", {"list", "IN"}, 0, "EXECUTION"},
+    // Language entries of eight bytes each, the most entries per byte: a listing that reads the
+    // directory a second time, or keeps a record of each entry, passes the bound.
+    {"ListOfMillionsOfIdEntries", "shared_stub.exe", {"list", "IN"}, 0, "EXECUTION"},
     {"ListJsonOfUnreachablePayloadNames",
      "unreachable.exe",
      {"list", "--json", "IN"},

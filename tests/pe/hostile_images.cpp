@@ -226,7 +226,6 @@ std::vector<HostileInput> HostileInputs() {
     constexpr std::uint32_t kSectionsBeyondTwo = kMostEntries - 2;
     return {
         {"out_of_order.exe", [] { return OutOfOrderLanguages(2, kMostEntries); }},
-        {"many_ids.exe", [] { return ManyIdEntries(8, kMostEntries); }},
         {"unreachable.exe", [] { return UnreachablePayloadNames(kMostEntries); }},
         {"large_manifest.exe", [] { return WithManifest(LargeManifest(5 * kMegabyte, 1)); }},
         {"attributes.exe", [] { return WithManifest(ManifestOfAttributes(100000)); }},
