@@ -10,4 +10,11 @@ class BrandError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Option values that are each well-formed but cannot be used together, which makes it the command
+// line's fault rather than a file's. Its message names the option and what does not fit.
+class BrandArgumentError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 } // namespace brand

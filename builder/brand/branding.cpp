@@ -75,6 +75,15 @@ VersionInfo StubVersion(std::span<const pe::Resource> stub) {
     }
 }
 
+// "A, B and C".
+std::string Listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    return text;
+}
+
 bool WantsVersion(const BrandOptions& options) {
     return options.fileVersion || options.productVersion || !options.versionStrings.empty();
 }
@@ -94,15 +103,25 @@ void AddVersion(std::span<const pe::Resource> stub, const BrandOptions& options,
         SetProductVersion(info, ParseVersionNumber(*product));
         SetVersionString(info, std::u16string(kProductVersionKey), Utf16FromUtf8(*product));
     }
+    std::vector<std::string> keys;
     for (const std::string& text : options.versionStrings) {
         auto [key, value] = ParseVersionString(text);
         SetVersionString(info, key, value);
+        keys.push_back(Printable(Utf8FromUtf16(key)));
     }
     Bytes data;
     try {
         data = WriteVersionInfo(info);
-    } catch (const std::invalid_argument& error) {
-        throw BrandError(std::string("--version-string: ") + error.what());
+    } catch (const VersionBlockTooLarge& error) {
+        if (keys.empty()) {
+            // The version numbers' short strings only tip a block the stub has all but filled.
+            throw pe::FormatError(std::string("its version block cannot take the version "
+                                              "numbers: ") +
+                                  error.what());
+        }
+        const char* fit = keys.size() == 1 ? " does not fit" : " do not fit together";
+        throw BrandArgumentError("--version-string: " + Listed(keys) + fit +
+                                 " with the launcher's own strings: " + error.what());
     }
     out.push_back(Replacing(stub, pe::kTypeVersion, std::move(data)));
 }
@@ -192,8 +211,8 @@ std::pair<std::u16string, std::u16string> ParseVersionString(std::string_view te
     }
     if (!FitsVersionBlock(parsed.first, parsed.second)) {
         throw std::invalid_argument("the string " + Printable(key) +
-                                    " is longer than a version "
-                                    "block can hold (65535 bytes in all)");
+                                    " is longer than a version block can hold (" +
+                                    std::to_string(kLargestVersionBlock) + " bytes in all)");
     }
     return parsed;
 }

@@ -45,7 +45,8 @@ std::pair<std::u16string, std::u16string> ParseVersionString(std::string_view te
 // alone. pe::ReplaceResources then drops every stub resource of these types, old icon images
 // included.
 //
-// Throws BrandError naming the file for an icon or manifest that is not usable, and
+// Throws BrandError naming the file for an icon or manifest that is not usable,
+// BrandArgumentError naming the keys for version strings that do not fit the block together, and
 // pe::FormatError when the stub's own version block or manifest, needed for an edit, is damaged.
 std::vector<pe::Resource> BrandResources(std::span<const pe::Resource> stubResources,
                                          const BrandOptions& options, const FileReader& read);

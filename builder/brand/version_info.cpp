@@ -161,10 +161,8 @@ Bytes WritePart(std::u16string_view key, std::uint16_t type, std::uint16_t value
         PadToDword(out);
         out.insert(out.end(), child.begin(), child.end());
     }
-    if (out.size() > UINT16_MAX) {
-        throw std::invalid_argument("the version block part \"" + Utf8FromUtf16(key) +
-                                    "\" is longer than 65535 bytes");
-    }
+    // A part too long for its length field makes the block that holds it too long as well, which
+    // WriteVersionInfo refuses with the whole size.
     bytes::WriteLe16(out, 0, static_cast<std::uint16_t>(out.size()));
     bytes::WriteLe16(out, 2, valueLength);
     bytes::WriteLe16(out, 4, type);
@@ -174,10 +172,6 @@ Bytes WritePart(std::u16string_view key, std::uint16_t type, std::uint16_t value
 Bytes WriteString(const std::u16string& key, const std::u16string& value) {
     Bytes text;
     AppendUtf16z(text, value);
-    if (value.size() + 1 > UINT16_MAX) {
-        throw std::invalid_argument("the version string \"" + Utf8FromUtf16(key) +
-                                    "\" is too long");
-    }
     return WritePart(key, kTypeText, static_cast<std::uint16_t>(value.size() + 1), text, {});
 }
 
@@ -204,6 +198,12 @@ std::u16string TableKey(std::uint32_t translation) {
 }
 
 } // namespace
+
+VersionBlockTooLarge::VersionBlockTooLarge(std::uint64_t size)
+    : std::invalid_argument("the version block would take " + std::to_string(size) + " bytes, " +
+                            std::to_string(size - kLargestVersionBlock) + " more than the " +
+                            std::to_string(kLargestVersionBlock) + " it can hold"),
+      size_(size) {}
 
 VersionInfo ReadVersionInfo(std::span<const std::uint8_t> data) {
     const Part root = ReadPart(data, 0);
@@ -242,7 +242,11 @@ Bytes WriteVersionInfo(const VersionInfo& info) {
         branches.push_back(WritePart(kVariableBranch, kTypeText, 0, {}, {variable}));
     }
     const Bytes fixed = WriteFixed(info.fixed);
-    return WritePart(kRootKey, kTypeBinary, kFixedInfoSize, fixed, branches);
+    Bytes block = WritePart(kRootKey, kTypeBinary, kFixedInfoSize, fixed, branches);
+    if (block.size() > kLargestVersionBlock) {
+        throw VersionBlockTooLarge(block.size());
+    }
+    return block;
 }
 
 VersionInfo DefaultVersionInfo() {
@@ -301,7 +305,7 @@ bool FitsVersionBlock(const std::u16string& key, const std::u16string& value) {
     try {
         WriteVersionInfo(info);
         return true;
-    } catch (const std::invalid_argument&) {
+    } catch (const VersionBlockTooLarge&) {
         return false;
     }
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,8 +53,23 @@ struct VersionInfo {
 // problem (a length past the end, a missing or wrong fixed part, a key without its terminator).
 VersionInfo ReadVersionInfo(std::span<const std::uint8_t> data);
 
+// Every part states its length in 16 bits, the whole block's included.
+inline constexpr std::uint64_t kLargestVersionBlock = UINT16_MAX;
+
+// A block whose parts add up to more than kLargestVersionBlock bytes.
+class VersionBlockTooLarge : public std::invalid_argument {
+  public:
+    explicit VersionBlockTooLarge(std::uint64_t size);
+    // What the whole block would take.
+    std::uint64_t Size() const { return size_; }
+
+  private:
+    std::uint64_t size_;
+};
+
 // The resource data of the block: every part with its length, value length and type, keys and
-// text values as zero-terminated UTF-16, each part on a 4-byte boundary.
+// text values as zero-terminated UTF-16, each part on a 4-byte boundary. Throws
+// VersionBlockTooLarge when it does not fit.
 Bytes WriteVersionInfo(const VersionInfo& info);
 
 // A block for a launcher that has none: an application for 32-bit Windows, US English in UTF-16.

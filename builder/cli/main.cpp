@@ -1,5 +1,6 @@
 // setup-pack: builds a setup executable from the launcher and its payload, and lists, verifies and
 // extracts the payload of one already built.
+#include "builder/brand/brand_error.h"
 #include "builder/cli/command_line.h"
 #include "builder/cli/exit_codes.h"
 #include "builder/cli/host.h"
@@ -42,6 +43,9 @@ int Run(const std::vector<std::string>& arguments) {
     }
     try {
         return RunChosenCommand(line);
+    } catch (const brand::BrandArgumentError& error) {
+        PrintError(error.what());
+        return kExitUsage;
     } catch (const ToolError& error) {
         PrintError(error.what());
     } catch (const std::bad_alloc&) {

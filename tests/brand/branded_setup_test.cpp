@@ -465,6 +465,15 @@ const BadBranding kBad[] = {
          return std::vector<std::string>{"--version-string", "Comments=" + std::string(40000, 'x')};
      },
      2, "--version-string", "the string Comments is longer than a version block can hold"},
+    {"VersionStringsThatFitAloneButNotTogether",
+     [](const fs::path&) {
+         return std::vector<std::string>{"--version-string", "Comments=" + std::string(30000, 'x'),
+                                         "--version-string",
+                                         "LegalTrademarks=" + std::string(30000, 'y')};
+     },
+     2, "--version-string",
+     "Comments and LegalTrademarks do not fit together with the launcher's own strings: the "
+     "version block would take "},
     {"ManifestLargerThanAManifestMayBe",
      [](const fs::path& d) {
          const std::string path = MadeText(d / "in/large.manifest", "<assembly/>");

@@ -75,6 +75,34 @@ TEST(DefaultVersionBlock, GetsAStringTableForItsTranslationWhenAStringIsSet) {
     EXPECT_EQ(read.fixed.fileType, 1u);
 }
 
+TEST(DefaultVersionBlock, HoldsUpTo65535BytesAndSaysHowFarOverALargerBlockWouldBe) {
+    const auto withComments = [](std::size_t units) {
+        brand::VersionInfo info = brand::DefaultVersionInfo();
+        brand::SetVersionString(info, u"ProductName", u"Example");
+        brand::SetVersionString(info, u"Comments", std::u16string(units, u'c'));
+        return info;
+    };
+    // Each code unit adds two bytes; the largest string that fits is found by growing one.
+    std::size_t units = 32000;
+    brand::Bytes largest = brand::WriteVersionInfo(withComments(units));
+    for (;; ++units) {
+        try {
+            largest = brand::WriteVersionInfo(withComments(units + 1));
+        } catch (const brand::VersionBlockTooLarge& error) {
+            EXPECT_GT(error.Size(), brand::kLargestVersionBlock);
+            EXPECT_LE(error.Size(), largest.size() + 4);
+            const std::string over = std::to_string(error.Size()) + " bytes, " +
+                                     std::to_string(error.Size() - brand::kLargestVersionBlock) +
+                                     " more than the 65535 it can hold";
+            EXPECT_NE(std::string(error.what()).find(over), std::string::npos) << error.what();
+            break;
+        }
+    }
+    EXPECT_GT(largest.size(), brand::kLargestVersionBlock - 4) << "the whole limit is usable";
+    EXPECT_EQ(brand::ReadVersionInfo(largest), withComments(units))
+        << "every length fits its field";
+}
+
 TEST_F(VersionBlock, DamagedBlocksAreRefusedNotReadPastTheirEnd) {
     const brand::Bytes& good = stub_;
     const auto damaged = [&](std::size_t at, std::uint16_t value) {

@@ -42,7 +42,9 @@ std::vector<std::string> Build(std::vector<std::string> more) {
 
 const Row kRows[] = {
     {"VerifyOfAnOrderFaultPerDirectory", "out_of_order.exe", {"verify", "IN"}, 1, "more faults"},
-    {"ListOfMillionsOfIdEntries", "many_ids.exe", {"list", "IN"}, 0, "EXECUTION"},
+    // Language entries of eight bytes each, the most entries per byte: a listing that reads the
+    // directory a second time, or keeps a record of each entry, passes the bound.
+    {"ListOfMillionsOfIdEntries", "shared_stub.exe", {"list", "IN"}, 0, "EXECUTION"},
     {"ListJsonOfUnreachablePayloadNames",
      "unreachable.exe",
      {"list", "--json", "IN"},
@@ -59,10 +61,10 @@ const Row kRows[] = {
      "add up to more than the file holds"},
     {"BuildWithAnIconOfOneImageNamedOften", "shared.ico",
      Build({"--stub", LAUNCHER_STUB, "--icon", "IN"}), 3, "overlap those of image 1"},
-    {"BuildSettingTheLevelOfManyLevelElements", "levels.manifest",
-     Build({"--stub", LAUNCHER_STUB, "--manifest", "IN", "--execution-level",
-            "requireAdministrator"}),
-     0, ""},
+    // A stub's own manifest has no size limit, unlike one given with --manifest, so it holds
+    // enough edits for one that moves the rest of the text each time to take minutes.
+    {"BuildSettingTheLevelOfAStubsManyLevelElements", "levels_stub.exe",
+     Build({"--stub", "IN", "--execution-level", "requireAdministrator"}), 0, "1 payload resource"},
     {"BuildWithAManifestTooLargeToRead", "huge.manifest",
      Build({"--stub", LAUNCHER_STUB, "--manifest", "IN"}), 3, "too large"},
 };

@@ -184,18 +184,33 @@ Image IconOfPngImages(std::uint32_t entries, std::uint32_t pngBytes, bool shared
     return icon;
 }
 
+namespace {
+
+constexpr std::string_view kLevelsStart =
+    "<assembly xmlns='urn:schemas-microsoft-com:asm.v1' manifestVersion='1.0'>"
+    "<trustInfo xmlns='urn:schemas-microsoft-com:asm.v3'><security><requestedPrivileges>";
+constexpr std::string_view kLevelsEnd = "</requestedPrivileges></security></trustInfo>";
+
+} // namespace
+
 std::string LargeManifest(std::size_t bytes, std::size_t levels) {
-    std::string text = "<assembly xmlns='urn:schemas-microsoft-com:asm.v1' manifestVersion='1.0'>"
-                       "<trustInfo xmlns='urn:schemas-microsoft-com:asm.v3'><security>"
-                       "<requestedPrivileges>";
+    std::string text(kLevelsStart);
     for (std::size_t i = 0; i < levels; ++i) {
         text += "<requestedExecutionLevel level='asInvoker'/>";
     }
-    text += "</requestedPrivileges></security></trustInfo>";
+    text += kLevelsEnd;
     while (text.size() < bytes) {
         text += "<a/>";
     }
     return text + "</assembly>";
+}
+
+std::string ManifestOfBareLevels(std::size_t bytes) {
+    std::string text(kLevelsStart);
+    while (text.size() < bytes) {
+        text += "<requestedExecutionLevel/>";
+    }
+    return text + std::string(kLevelsEnd) + "</assembly>";
 }
 
 std::string ManifestOfAttributes(std::size_t attributes) {
@@ -209,19 +224,15 @@ std::string ManifestOfAttributes(std::size_t attributes) {
 std::vector<HostileInput> HostileInputs() {
     constexpr std::size_t kMegabyte = 1024 * 1024;
     constexpr std::uint32_t kSectionsBeyondTwo = kMostEntries - 2;
-    const auto text = [](const std::string& manifest) {
-        return Image(manifest.begin(), manifest.end());
-    };
     return {
         {"out_of_order.exe", [] { return OutOfOrderLanguages(2, kMostEntries); }},
-        {"many_ids.exe", [] { return ManyIdEntries(8, kMostEntries); }},
         {"unreachable.exe", [] { return UnreachablePayloadNames(kMostEntries); }},
         {"large_manifest.exe", [] { return WithManifest(LargeManifest(5 * kMegabyte, 1)); }},
         {"attributes.exe", [] { return WithManifest(ManifestOfAttributes(100000)); }},
         {"shared_stub.exe", [] { return SharedDataEntries(20); }},
         {"many_sections.exe", [] { return SharedDataEntries(10, kSectionsBeyondTwo); }},
         {"shared.ico", [] { return IconOfPngImages(kMostEntries, 16 * 1024 + 5, true); }},
-        {"levels.manifest", [text] { return text(LargeManifest(kMegabyte - 64, 22000)); }},
+        {"levels_stub.exe", [] { return WithManifest(ManifestOfBareLevels(6 * kMegabyte)); }},
     };
 }
 

@@ -37,6 +37,10 @@ Image IconOfPngImages(std::uint32_t entries, std::uint32_t pngBytes, bool shared
 // attributes fill it.
 std::string LargeManifest(std::size_t bytes, std::size_t levels);
 std::string ManifestOfAttributes(std::size_t attributes);
+// A manifest of about `bytes` bytes of requestedExecutionLevel elements without a level, all where
+// Windows reads them: the most edits per byte when a level is set, each adding text before the
+// rest.
+std::string ManifestOfBareLevels(std::size_t bytes);
 
 struct HostileInput {
     std::string file;
