@@ -51,12 +51,13 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/package/SetupPackConfig.cmake
 
 # The Windows zip (scripts/package.sh), installed as its own component and only on request: one
 # folder with setup-pack.exe, the launchers where it looks for them, the CMake package where
-# find_package looks on Windows, and the licence notes. Its runtime is linked into setup-pack.exe
-# (libstdc++, libgcc, the mingw-w64 C runtime and winpthreads), so their notices come along.
+# find_package looks on Windows, and the licence notes. Its runtime is linked into setup-pack.exe,
+# a 64-bit program: the x86-64 mingw-w64 C runtime and winpthreads, and libstdc++ and libgcc of
+# the x86-64 posix compilers (one copyright file for both), so their notices come along.
 set(ZIP_NOTICES ${PACKAGE_FILES}/copyright.txt)
 file(READ ${PACKAGE_FILES}/copyright zip_notices)
-foreach(notice IN ITEMS /usr/share/doc/mingw-w64-common/copyright
-                        /usr/share/doc/gcc-mingw-w64-base/copyright)
+foreach(notice IN ITEMS /usr/share/doc/mingw-w64-x86-64-dev/copyright
+                        /usr/share/doc/g++-mingw-w64-x86-64-posix/copyright)
     file(READ ${notice} text)
     string(APPEND zip_notices "\n${text}")
 endforeach()

@@ -1,8 +1,10 @@
-# setup-pack itself for Windows: a console program cross-built with mingw-w64 from the builder's own
-# target lists, its C and C++ runtime linked in so that it runs from a bare folder. The launcher's
-# pack and platform code is built here in its portable form, as in the native tree.
+# setup-pack itself for Windows: a 64-bit console program cross-built with mingw-w64 from the
+# builder's own target lists, its C and C++ runtime linked in so that it runs from a bare folder.
+# 64-bit, so that it holds whatever the Linux tool holds: the setups it reads and writes reach
+# gigabytes, which a 32-bit address space does not hold in one piece. The launcher's pack and
+# platform code is built here in its portable form, as in the native tree.
 set(WINDOWS_TOOL_BUILD ON)
-set(CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS} -static -Wl,--large-address-aware")
+set(CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS} -static")
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE "${CMAKE_EXE_LINKER_FLAGS_RELEASE} -s")
 include(${CMAKE_CURRENT_LIST_DIR}/Warnings.cmake)
 include_directories(${PROJECT_SOURCE_DIR})

@@ -4,7 +4,8 @@
 # are skipped, and apt is asked only when something is missing.
 set -euo pipefail
 packages=(cmake ninja-build clang llvm libclang-rt-14-dev g++ googletest libgtest-dev
-          g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32 libcli11-dev nlohmann-json3-dev
+          g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
+          wine wine32 wine64 libcli11-dev nlohmann-json3-dev
           zlib1g-dev liblz4-dev liblzma-dev libbenchmark-dev osslsigncode openssl xz-utils python3
           dpkg-dev lintian "$@")
 sudo=""

@@ -20,5 +20,6 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" -j"$jobs"
 
 bash "$root/scripts/wine-prefix.sh" "$build/wine"
-trap 'WINEPREFIX="$build/wine" wineserver -k >/dev/null 2>&1 || true' EXIT
+WINEARCH=win64 bash "$root/scripts/wine-prefix.sh" "$build/wine64"
+trap 'for p in wine wine64; do WINEPREFIX="$build/$p" wineserver -k >/dev/null 2>&1 || true; done' EXIT
 ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900

@@ -20,8 +20,7 @@ std::string Hex32(std::uint32_t value) {
     return text;
 }
 
-void InspectStream(std::span<const std::uint8_t> stream, std::uint64_t heldBeside,
-                   BlockInspection& result) {
+void InspectStream(std::span<const std::uint8_t> stream, BlockInspection& result) {
     if (stream.size() < STREAM_HEADER_SIZE || ReadLe16(stream.data()) != STREAM_SIGNATURE) {
         result.stream = StreamCheck::Broken;
         result.faults.push_back("the compressed stream lacks its \"JC\" header");
@@ -49,7 +48,6 @@ void InspectStream(std::span<const std::uint8_t> stream, std::uint64_t heldBesid
     // The decoder folds a checksum mismatch into its one failure value, but compares only once
     // every byte is written: the output is the whole decode either way, and the checksum it gives
     // is compared here to tell a wrong checksum by its value.
-    CheckToolCanHold(heldBeside + result.unpackedSize, "the setup and a block's unpacked bytes");
     std::vector<std::uint8_t> output(result.unpackedSize);
     DecodeStream(stream.data(), std::uint32_t(stream.size()), output.data(), result.unpackedSize);
     std::uint32_t expected = ReadLe32(stream.data() + STREAM_CHECKSUM_OFFSET);
@@ -67,7 +65,7 @@ void InspectStream(std::span<const std::uint8_t> stream, std::uint64_t heldBesid
 
 } // namespace
 
-BlockInspection InspectBlock(std::span<const std::uint8_t> block, std::uint64_t heldBeside) {
+BlockInspection InspectBlock(std::span<const std::uint8_t> block) {
     BlockInspection result;
     if (block.size() < BLOCK_HEADER_SIZE || ReadLe32(block.data()) != BLOCK_SIGNATURE) {
         result.faults.push_back("not a packed block: it lacks the 16-byte \"pack\" header");
@@ -104,7 +102,7 @@ BlockInspection InspectBlock(std::span<const std::uint8_t> block, std::uint64_t 
         return result;
     }
     if (result.kind == BlockKind::Compressed && result.unpackedSize != 0) {
-        InspectStream(packed, heldBeside, result);
+        InspectStream(packed, result);
     }
     return result;
 }

@@ -33,8 +33,7 @@ struct BlockInspection {
 
 // Checks the whole block: header, packed bytes within the resource, CRC-32, and for a compressed
 // block the stream header, a full decode to exactly the unpacked size and the stream checksum.
-// heldBeside is what the caller holds meanwhile, for the tool's own limit (TooLargeForTool).
 // Needs InitCrc32Table to have run.
-BlockInspection InspectBlock(std::span<const std::uint8_t> block, std::uint64_t heldBeside);
+BlockInspection InspectBlock(std::span<const std::uint8_t> block);
 
 } // namespace setup_pack

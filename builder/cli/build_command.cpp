@@ -170,18 +170,12 @@ void CheckAddressSpace(std::uint64_t imageBytes, std::uint64_t largestUnpacked,
                      std::to_string(kLauncherAddressSpace / kMiB) + " MiB");
 }
 
-// The stub, the image written and, held until it is, each named block packed.
-void CheckToolHoldsOutput(std::uint64_t bytes, const fs::path& output) {
-    CheckToolCanHold(output, bytes, "the stub, the setup written and its packed blocks would");
-}
-
 // Before anything is read, what is already certain: packs go into the image unchanged, and a named
 // block unpacks to the size of its file.
-void CheckInputSizes(std::uint64_t stubBytes, const std::vector<PayloadInput>& inputs, bool store,
+void CheckInputSizes(std::uint64_t stubBytes, const std::vector<PayloadInput>& inputs,
                      const fs::path& output) {
     std::uint64_t image = stubBytes;
     std::uint64_t largestUnpacked = 0;
-    std::uint64_t storedBlocks = 0; // their size is certain before packing, a compressed one's not
     for (const PayloadInput& input : inputs) {
         std::error_code error;
         std::uint64_t size = fs::file_size(input.file, error);
@@ -189,19 +183,13 @@ void CheckInputSizes(std::uint64_t stubBytes, const std::vector<PayloadInput>& i
         if (error || size > (input.packed ? kLargestBlockContent : kLargestFormatSize)) {
             continue;
         }
-        if (!input.packed) {
-            image += size;
-        } else if (store) {
-            storedBlocks += size;
-        } else {
-            CheckToolCanCompress(input.file, size);
-        }
         if (input.packed) {
             largestUnpacked = std::max(largestUnpacked, size);
+        } else {
+            image += size;
         }
     }
     CheckAddressSpace(image, largestUnpacked, output);
-    CheckToolHoldsOutput(stubBytes + image + 2 * storedBlocks, output);
 }
 
 // Once packed, the image is known to the byte: the stub, the branding and the payload, which
@@ -214,7 +202,6 @@ void CheckPackedSizes(std::uint64_t stubBytes, const std::vector<PayloadInput>& 
         image += resource.data.size();
     }
     std::uint64_t largestUnpacked = 0;
-    std::uint64_t packedBlocks = 0;
     // Named blocks are held in memory once packed; only numbered packs are read at write time.
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         if (!inputs[i].packed) {
@@ -223,10 +210,8 @@ void CheckPackedSizes(std::uint64_t stubBytes, const std::vector<PayloadInput>& 
         std::span<const std::uint8_t> block = resources[firstPayload + i].data.bytes();
         largestUnpacked = std::max<std::uint64_t>(
             largestUnpacked, ReadLe32(block.data() + BLOCK_UNPACKED_SIZE_OFFSET));
-        packedBlocks += block.size();
     }
     CheckAddressSpace(image, largestUnpacked, output);
-    CheckToolHoldsOutput(stubBytes + image + packedBlocks, output);
 }
 
 } // namespace
@@ -236,7 +221,7 @@ int RunBuild(const BuildOptions& options) {
     Bytes stub = ReadStub(stubPath);
     CheckLauncherKind(stubPath, stub, options);
     std::vector<PayloadInput> inputs = PayloadInputs(options);
-    CheckInputSizes(stub.size(), inputs, options.store, options.output);
+    CheckInputSizes(stub.size(), inputs, options.output);
     std::vector<pe::Resource> resources = BrandingResources(stubPath, stub, options.brand);
     const std::size_t brandingCount = resources.size();
     for (const PayloadInput& input : inputs) {

@@ -30,23 +30,20 @@ constexpr const char* kFaultsExit =
     "  1  the payload has faults: a damaged block, or a resource the launcher never extracts\n";
 constexpr const char* kUsageExit = "  2  the command line could not be understood\n";
 constexpr const char* kInputOutputExit = "  3  an input or output error: ";
-constexpr const char* kNoSetup = "a missing or unreadable file, one that is no setup (not a "
-                                 "PE32 GUI program, truncated, no payload), or one too large for "
-                                 "the Windows tool to hold";
+constexpr const char* kNoSetup = "a missing or unreadable file, or one that is no setup (not a "
+                                 "PE32 GUI program, truncated, no payload)";
 
 const std::string kToolExitCodes =
     std::string(kExitCodesHeading) + kFaultsExit + kUsageExit + kInputOutputExit +
     "a missing or unreadable file, an icon or manifest that is not well-formed, a stub that is "
-    "not a PE32 launcher, an input too large for the format's 32-bit sizes, the launcher or the "
-    "Windows tool, a "
+    "not a PE32 launcher, an input too large for the format's 32-bit sizes or the launcher, a "
     "file that is no setup, an existing file in the way of extract without --force, or an "
     "output that cannot be written";
 const std::string kBuildExitCodes =
     std::string(kExitCodesHeading) + kUsageExit + kInputOutputExit +
     "a missing or unreadable input, an icon or manifest that is not well-formed, a stub that is "
     "not a PE32 launcher, an input too large for the format's 32-bit sizes or a payload too "
-    "large for the launcher or the Windows tool, or an output that is not a regular file or cannot "
-    "be written";
+    "large for the launcher, or an output that is not a regular file or cannot be written";
 const std::string kListExitCodes =
     std::string(kExitCodesHeading) + kUsageExit + kInputOutputExit + kNoSetup;
 const std::string kVerifyExitCodes =

@@ -111,7 +111,7 @@ class Surveyor {
                                PayloadRole::NamedBlock,
                                LanguageData(*found),
                                {}};
-            entry.block = InspectBlock(entry.data, survey_.image.size());
+            entry.block = InspectBlock(entry.data);
             for (const std::string& fault : entry.block->faults) {
                 faults_.Add(name + ": " + fault);
             }

@@ -52,7 +52,7 @@ struct PayloadSurvey {
 // directory as stored, so that an entry the launcher would miss is reported, not extracted.
 // Holds the image, its tree and one entry per payload resource it lists; decoding a block for its
 // checks needs at most that block's unpacked size more, and only once its stream is known to
-// decode to it; TooLargeForTool when the tool cannot hold that beside the image.
+// decode to it.
 // Needs InitCrc32Table to have run.
 PayloadSurvey SurveyPayload(std::vector<std::uint8_t> image);
 

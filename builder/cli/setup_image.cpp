@@ -1,6 +1,5 @@
 #include "builder/cli/setup_image.h"
 
-#include "builder/cli/launcher_limits.h"
 #include "builder/cli/messages.h"
 #include "builder/cli/path_text.h"
 #include "builder/cli/tool_error.h"
@@ -62,7 +61,6 @@ Bytes ReadLauncherFile(const fs::path& path, std::string_view refusal) {
     if (std::string why = WhyNoLauncher(path, size); !why.empty()) {
         FailWithFile(path, std::string(refusal) + why);
     }
-    CheckToolCanHold(path, size, "the file read whole would");
     Bytes image = ReadWholeFile(path, kLargestFormatSize);
     if (!pe::IsPe32GuiExecutable(image)) {
         FailWithFile(path, std::string(refusal) + "damaged PE32 image");
@@ -77,8 +75,6 @@ PayloadSurvey ReadSetupImage(const fs::path& path) {
         survey = SurveyPayload(std::move(image));
     } catch (const pe::FormatError& error) {
         FailWithFile(path, std::string("damaged PE32 image: ") + error.what());
-    } catch (const TooLargeForTool& error) {
-        FailWithFile(path, error.what());
     }
     if (survey.entries.empty()) {
         PrintWarning(PathText(path) + ": " + std::string(kNoPayload));

@@ -1,8 +1,10 @@
-// The Windows tool (i686) against setups the Linux tool builds beyond what a 32-bit program can
-// hold: it refuses them as too large for it before it asks for the memory, where it used to run out
-// of it, and handles what it takes byte for byte as the Linux tool does.
+// The Windows tool, a 64-bit program, with inputs beyond what it could take as a 32-bit one: it
+// handles them byte for byte as the Linux tool does. As a 32-bit program it compressed a named
+// block of at most 128 MiB; the largest setups (1,900 MiB, beyond the 1,792 MiB it could hold at
+// once) take longer than a test should and are measured apart.
 #include "tests/builder/payload_files.h"
 #include "tests/builder/tool_run.h"
+#include "tests/builder/windows_tool_run.h"
 
 #include <cstdint>
 #include <fstream>
@@ -11,123 +13,57 @@
 namespace {
 
 constexpr std::uintmax_t kMiB = std::uintmax_t(1) << 20;
-constexpr const char* kRefusal = "too large for the Windows tool: ";
 
-// The test's directory, whose setups take gigabytes, removed however the test ends.
+// The test's directory, whose inputs take hundreds of megabytes, removed however the test ends.
 struct LargeFilesDirectory {
     const fs::path path = FreshTestDirectory();
     ~LargeFilesDirectory() { fs::remove_all(path); }
 };
 
-// Zeros that take no disk until a tool writes them out.
-fs::path SparseFile(const fs::path& path, std::uintmax_t size) {
-    std::ofstream{path};
-    fs::resize_file(path, size);
+// Zeros of size with bytes written over them at the start, the middle and the end, so that the
+// stream has matches and literals to code beyond the old limit too, not only one long run.
+fs::path SparseFileWithContent(const fs::path& path, std::uintmax_t size, const Bytes& content) {
+    SparseFile(path, size);
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    for (std::uintmax_t offset : {std::uintmax_t(0), size / 2, size - content.size()}) {
+        file.seekp(std::streamoff(offset));
+        file.write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+    }
     return path;
 }
 
-CommandResult RunWindowsTool(const std::vector<std::string>& arguments) {
-    std::vector<std::string> command{WINE_RUN, WINDOWS_SETUP_PACK};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return RunCommand(command);
-}
-
-void ExpectRefused(const CommandResult& result, const fs::path& named) {
-    EXPECT_EQ(result.exitCode, 3) << result.err;
-    EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find(WinePath(named) + ": " + kRefusal), std::string::npos) << result.err;
-    EXPECT_EQ(result.err.find("out of memory"), std::string::npos) << result.err;
-}
-
-// Every command that reads setup refuses it, and extract makes nothing.
-void ExpectEveryReadRefused(const fs::path& setup, const std::string& holding) {
-    const fs::path files = setup.parent_path() / "files";
-    const std::vector<std::string> reads[] = {
-        {"verify", WinePath(setup)},
-        {"list", WinePath(setup)},
-        {"list", "--json", WinePath(setup)},
-        {"extract", WinePath(setup), WinePath(files)},
-    };
-    for (const std::vector<std::string>& read : reads) {
-        SCOPED_TRACE(read[0] + " " + read[1]);
-        CommandResult result = RunWindowsTool(read);
-        ExpectRefused(result, setup);
-        EXPECT_NE(result.err.find(holding), std::string::npos) << result.err;
-    }
-    EXPECT_FALSE(fs::exists(files)) << "extract refused before it made its directory";
-}
-
-// A setup the launcher runs, built and verified by the Linux tool from a sparse pack of packMiB
-// and an installer of installMiB zeros (compressed) or a small one.
-fs::path BuildLargeSetup(const fs::path& dir, std::uintmax_t packMiB, std::uintmax_t installMiB) {
-    const fs::path install = installMiB != 0 ? SparseFile(dir / "install.exe", installMiB * kMiB)
-                                             : WritePayload(dir / "in", 0).install;
-    const fs::path pack = SparseFile(dir / "large.dat", packMiB * kMiB);
-    const fs::path setup = dir / "setup.exe";
-    CommandResult built =
-        RunTool({"build", "--stub", LAUNCHER_STUB, "--level", "1", "--install", install.string(),
-                 "--pack", pack.string(), "-o", setup.string()});
-    EXPECT_EQ(built.exitCode, 0) << built.err;
-    CommandResult verified = RunTool({"verify", setup.string()});
-    EXPECT_EQ(verified.exitCode, 0) << verified.err;
-    return setup;
-}
-
-// Just beyond the 1792 MiB the Windows tool holds at once, and below the 1850 MiB it last read
-// before this limit: it refuses the setup, and building it, before reading anything.
-TEST(WindowsToolLimits, RefusesASetupBeyondWhatItHoldsWhichTheLinuxToolReads) {
+TEST(WindowsToolLimits, CompressesANamedBlockBeyondWhatA32BitToolCouldAsTheLinuxToolDoes) {
     const LargeFilesDirectory scratch;
     const fs::path& dir = scratch.path;
-    const fs::path setup = BuildLargeSetup(dir, 1793, 0);
-    ExpectEveryReadRefused(setup, "the file read whole would need 1794 MiB at once");
-
-    fs::create_directories(dir / "out");
-    ExpectRefused(
-        RunWindowsTool({"build", "--stub", WinePath(LAUNCHER_STUB), "--install",
-                        WinePath(dir / "in/install.exe"), "--pack", WinePath(dir / "large.dat"),
-                        "-o", WinePath(dir / "out/setup.exe")}),
-        dir / "out/setup.exe");
-    EXPECT_EQ(FileNames(dir / "out"), std::vector<std::string>{}) << "refused before writing";
-}
-
-// A setup it can hold, whose compressed block it cannot decode beside it: refused before the
-// block's unpacked bytes are asked for, where it used to run out of memory on larger ones.
-TEST(WindowsToolLimits, RefusesToDecodeABlockItCannotHoldBesideTheSetup) {
-    const LargeFilesDirectory scratch;
-    const fs::path& dir = scratch.path;
-    const fs::path setup = BuildLargeSetup(dir, 1700, 100);
-    ExpectEveryReadRefused(setup, "the setup and a block's unpacked bytes need 1801 MiB");
-}
-
-// Compressing holds several times the input: beyond its limit the Windows tool refuses to, naming
-// the file, and still stores the block, writing the same bytes as the Linux tool.
-TEST(WindowsToolLimits, StoresANamedBlockTooLargeForItToCompress) {
-    const LargeFilesDirectory scratch;
-    const fs::path& dir = scratch.path;
-    const fs::path install = SparseFile(dir / "install.exe", 129 * kMiB);
+    const Payload payload = WritePayload(dir / "in", 1);
+    const fs::path install =
+        SparseFileWithContent(dir / "install.exe", 129 * kMiB, ReadBytes(payload.install));
+    const fs::path linuxSetup = dir / "linux.exe";
     const fs::path windowsSetup = dir / "windows.exe";
-    const std::vector<std::string> build{
-        "build",           "--stub", WinePath(LAUNCHER_STUB), "--install",
-        WinePath(install), "-o",     WinePath(windowsSetup)};
-    ExpectRefused(RunWindowsTool(build), install);
-    EXPECT_FALSE(fs::exists(windowsSetup));
-
-    std::vector<std::string> stored = build;
-    stored.push_back("--store");
-    CommandResult windowsBuilt = RunWindowsTool(stored);
+    CommandResult linuxBuilt =
+        RunTool({"build", "--stub", LAUNCHER_STUB, "--level", "1", "--install", install.string(),
+                 "--pack", payload.packs[0].string(), "-o", linuxSetup.string()});
+    ASSERT_EQ(linuxBuilt.exitCode, 0) << linuxBuilt.err;
+    CommandResult windowsBuilt = RunWindowsTool(
+        {"build", "--stub", WinePath(LAUNCHER_STUB), "--level", "1", "--install", WinePath(install),
+         "--pack", WinePath(payload.packs[0]), "-o", WinePath(windowsSetup)});
     ASSERT_EQ(windowsBuilt.exitCode, 0) << windowsBuilt.err;
+    EXPECT_EQ(windowsBuilt.err, "");
+    EXPECT_EQ(ReadBytes(windowsSetup), ReadBytes(linuxSetup));
+
     CommandResult verified = RunWindowsTool({"verify", WinePath(windowsSetup)});
     EXPECT_EQ(verified.exitCode, 0) << verified.err;
+    EXPECT_NE(verified.out.find(": ok, 2 payload resources intact"), std::string::npos)
+        << verified.out;
+    CommandResult listed = RunWindowsTool({"list", "--json", WinePath(windowsSetup)});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find(std::to_string(129 * kMiB)), std::string::npos) << listed.out;
     CommandResult extracted =
         RunWindowsTool({"extract", WinePath(windowsSetup), WinePath(dir / "files")});
     ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
-    EXPECT_EQ(ReadBytes(dir / "files/Install.exe"), ReadBytes(install));
-
-    const fs::path linuxSetup = dir / "linux.exe";
-    CommandResult linuxBuilt = RunTool({"build", "--stub", LAUNCHER_STUB, "--install",
-                                        install.string(), "--store", "-o", linuxSetup.string()});
-    ASSERT_EQ(linuxBuilt.exitCode, 0) << linuxBuilt.err;
-    EXPECT_EQ(ReadBytes(windowsSetup), ReadBytes(linuxSetup));
+    EXPECT_EQ(RunCommand({"cmp", (dir / "files/Install.exe").string(), install.string()}).exitCode,
+              0);
+    EXPECT_EQ(ReadBytes(dir / "files/1"), ReadBytes(payload.packs[0]));
 }
 
 } // namespace

@@ -1,8 +1,9 @@
-// setup-pack built for Windows, run under Wine, against the Linux build on the same inputs: every
-// command gives the same exit code, the same output (paths in Windows form) and the same files,
-// so a setup made on either system is byte for byte the same.
+// setup-pack built for Windows, run under 64-bit Wine, against the Linux build on the same inputs:
+// every command gives the same exit code, the same output (paths in Windows form) and the same
+// files, so a setup made on either system is byte for byte the same.
 #include "tests/builder/payload_files.h"
 #include "tests/builder/tool_run.h"
+#include "tests/builder/windows_tool_run.h"
 
 #include <algorithm>
 #include <chrono>
@@ -111,13 +112,13 @@ void CompareTools(const fs::path& dir, std::span<const Step> steps) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.label);
         std::vector<std::string> native{SETUP_PACK_TOOL};
-        std::vector<std::string> underWine{WINE_RUN, WINDOWS_SETUP_PACK};
+        std::vector<std::string> windowsArguments;
         for (const std::string& argument : step.arguments) {
             native.push_back(argument);
-            underWine.push_back(step.windowsForm ? WindowsForm(argument) : argument);
+            windowsArguments.push_back(step.windowsForm ? WindowsForm(argument) : argument);
         }
         CommandResult expected = RunIn(linux, native);
-        CommandResult actual = RunIn(windows, underWine);
+        CommandResult actual = RunIn(windows, WindowsToolCommand(windowsArguments));
         EXPECT_EQ(expected.exitCode, step.exitCode) << expected.err;
         EXPECT_EQ(actual.exitCode, step.exitCode) << actual.err;
         EXPECT_EQ(LinuxForm(actual.out), expected.out);
@@ -211,17 +212,9 @@ TEST_P(WindowsToolInterrupted, WhileWritingLeavesNoPartialFile) {
     fs::path out = dir / "out";
     fs::create_directories(out);
     fs::path pack = LargeSparseFile(dir / "in/large.dat");
-    std::vector<std::string> build{WINE_RUN,
-                                   WINDOWS_SETUP_PACK,
-                                   "build",
-                                   "--stub",
-                                   LAUNCHER_STUB,
-                                   "--install",
-                                   payload.install.string(),
-                                   "--pack",
-                                   pack.string(),
-                                   "-o",
-                                   (out / "setup.exe").string()};
+    std::vector<std::string> build =
+        WindowsToolCommand({"build", "--stub", LAUNCHER_STUB, "--install", payload.install.string(),
+                            "--pack", pack.string(), "-o", (out / "setup.exe").string()});
     StoppedBuild stopped = StopWhileWriting(build, out, [&](pid_t pid) { kill(pid, c.signal); });
 
     ASSERT_EQ(stopped.namesWhileStopped.size(), 1u);

@@ -3,7 +3,8 @@
 # launcher it installed; the example project, a cross build, finds the CMake package there, builds
 # its installer and its setup at level 10, rebuilds the setup when an input or the launcher
 # changes, and the setup runs under Wine to its installer's report. setup-pack.exe from the
-# Windows zip, under Wine, builds the same bytes.
+# Windows zip, a 64-bit program under Wine in the 64-bit prefix WINDOWS_TOOL_PREFIX, builds the same
+# bytes.
 # Usage: package_test.sh PACKAGE_DIR EXAMPLE_SOURCE SCRATCH
 set -euo pipefail
 packages=$1 example_source=$2 scratch=$3
@@ -45,7 +46,7 @@ cmp "$setup" "$by_hand" || fail "setup_pack_add_setup and setup-pack build diffe
 cmake -E chdir "$scratch" cmake -E tar xf "${zips[0]}"
 windows_tool=$(echo "$scratch"/setup-pack-*-windows/setup-pack.exe)
 winpath() { echo "Z:${1//\//\\}"; }
-wine "$windows_tool" build --install "$(winpath "$installer")" \
+WINEPREFIX="$WINDOWS_TOOL_PREFIX" wine "$windows_tool" build --install "$(winpath "$installer")" \
     --settings "$(winpath "$scratch/example/settings.ini")" \
     --pack "$(winpath "$scratch/example/readme.txt")" --level 10 "${branding[@]}" \
     -o "$(winpath "$scratch/by-windows.exe")"
