@@ -38,6 +38,13 @@ struct LongCopy {
     std::uint32_t distance = 0;
 };
 
+// A copy from the distance of the copy that ended the path only goes on with that copy: the
+// longer forms of that copy were priced where it began, each in one code rather than two, so they
+// reach the same positions for fewer bits.
+bool Continues(const Arrival& arrival, std::uint32_t distance) {
+    return arrival.distance != 0 && arrival.distance == distance;
+}
+
 std::uint32_t CheapestPath(const Arrivals& arrivals) {
     std::uint32_t best = 0;
     for (std::uint32_t path = 1; path < kPathsPerPosition; ++path) {
@@ -145,6 +152,9 @@ OptimalParser::End OptimalParser::SearchChunk(std::uint32_t pos, std::uint32_t l
                 continue;
             }
             Step(cur, path, 1, 0, singleBits);
+            if (Continues(arrival, arrival.lastOffset)) {
+                continue;
+            }
             // Only the cheapest path's copy may be long; the others are priced up to it.
             std::uint32_t length =
                 path == best ? repeatLength : RepeatLength(at, arrival, settings_.niceLength - 1);
@@ -152,7 +162,9 @@ OptimalParser::End OptimalParser::SearchChunk(std::uint32_t pos, std::uint32_t l
         }
         std::uint32_t covered = kMinGammaValue - 1;
         for (const Match& match : matches) {
-            OfferCopies(cur, best, covered + 1, match.length, match.distance);
+            if (!Continues(arrivals_[cur][best], match.distance)) {
+                OfferCopies(cur, best, covered + 1, match.length, match.distance);
+            }
             covered = match.length;
         }
     }
