@@ -13,6 +13,9 @@ constexpr std::uint32_t kLarger = 1;  // and above it
 constexpr std::uint32_t kFarSteps = 16;
 // Roots of the trees: enough that a tree holds few positions whose prefixes merely hash alike.
 constexpr std::uint32_t kTreeHashBits = 20;
+// How far ahead of the search, in positions, each of the two rounds of Prefetch asks for memory:
+// searching a few positions takes long enough for memory to answer.
+constexpr std::uint32_t kPrefetchDistance = 4;
 } // namespace
 
 BinaryTree::BinaryTree(std::span<const std::uint8_t> window, std::uint32_t base,
@@ -39,6 +42,9 @@ void BinaryTree::Insert() {
 // same length, since the tree only holds matches of four bytes and more.
 void BinaryTree::Visit(bool collect) {
     auto limit = static_cast<std::uint32_t>(input_.size()) - pos_;
+    if (limit >= 2 * kPrefetchDistance + kPrefix8Bytes) {
+        Prefetch();
+    }
     if (collect) {
         for (std::uint32_t last : {LastPair(pos_), LastTriple(pos_)}) {
             if (last != kNoPosition) {
@@ -58,6 +64,28 @@ void BinaryTree::Visit(bool collect) {
         }
     }
     ++pos_;
+}
+
+// A search stalls mostly on the memory of the tree's roots and nodes and of the far chain, at
+// places no cache holds. They are asked for ahead of the search in two rounds: the roots and far
+// entries of a later position first, and once those have arrived, the nodes and bytes they point
+// to.
+void BinaryTree::Prefetch() const {
+    const std::uint8_t* later = &input_[pos_ + 2 * kPrefetchDistance];
+    __builtin_prefetch(&head_[Prefix4Hash(later, hashBits_)]);
+    const std::uint8_t* next = &input_[pos_ + kPrefetchDistance];
+    std::uint32_t root = head_[Prefix4Hash(next, hashBits_)];
+    if (root != kNoPosition) {
+        __builtin_prefetch(&children_[2 * (root - base_)]);
+        __builtin_prefetch(&input_[root]);
+    }
+    if (far_) {
+        __builtin_prefetch(&farEntry_[far_->BucketOf(later)]);
+        std::uint32_t entry = farEntry_[far_->BucketOf(next)];
+        if (entry != kNoPosition) {
+            __builtin_prefetch(&input_[entry]);
+        }
+    }
 }
 
 // Positions are visited in order from base, so the first one visited of a bucket is the one whose

@@ -31,6 +31,7 @@ class BinaryTree : public ShortMatches {
 
   private:
     void Visit(bool collect);
+    void Prefetch() const;
     void Descend(std::uint32_t limit, bool collect);
     void Offer(std::uint32_t distance, std::uint32_t length);
     void LearnFarEntry(std::uint32_t bucket);
