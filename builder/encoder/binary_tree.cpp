@@ -11,6 +11,9 @@ constexpr std::uint32_t kSmaller = 0; // child slots of a node: earlier suffixes
 constexpr std::uint32_t kLarger = 1;  // and above it
 // Candidates of the far chain examined per position.
 constexpr std::uint32_t kFarSteps = 16;
+// Inside a far match longer than this, the chain is not walked again: its candidates would mostly
+// be those of the match itself, and the rest seldom longer.
+constexpr std::uint32_t kFarCarryLength = 32;
 // Roots of the trees: enough that a tree holds few positions whose prefixes merely hash alike.
 constexpr std::uint32_t kTreeHashBits = 20;
 // How far ahead of the search, in positions, each of the two rounds of Prefetch asks for memory:
@@ -59,11 +62,16 @@ void BinaryTree::Visit(bool collect) {
     if (far_ && limit >= kPrefix8Bytes) {
         std::uint32_t bucket = far_->BucketOf(&input_[pos_]);
         LearnFarEntry(bucket);
-        if (collect) {
+        if (collect && farCarry_.length > kFarCarryLength) {
+            Offer(farCarry_.distance, farCarry_.length);
+        } else if (collect) {
             OfferFar(bucket);
         }
     }
     ++pos_;
+    if (farCarry_.length != 0) {
+        --farCarry_.length;
+    }
 }
 
 // A search stalls mostly on the memory of the tree's roots and nodes and of the far chain, at
@@ -99,11 +107,16 @@ void BinaryTree::LearnFarEntry(std::uint32_t bucket) {
 }
 
 // The far chain runs newest first, so its matches come after the tree's, farther than all of them.
+// The longest one found goes on at the following positions, one byte shorter at each.
 void BinaryTree::OfferFar(std::uint32_t bucket) {
     std::uint32_t candidate = farEntry_[bucket];
     for (std::uint32_t step = 0; step < kFarSteps && candidate != kNoPosition; ++step) {
         ++work_.chainSteps;
-        Offer(pos_ - candidate, MatchLength(pos_, pos_ - candidate));
+        std::uint32_t length = MatchLength(pos_, pos_ - candidate);
+        if (length > farCarry_.length) {
+            farCarry_ = {pos_ - candidate, length};
+        }
+        Offer(pos_ - candidate, length);
         candidate = far_->Previous(candidate);
     }
 }
@@ -154,13 +167,6 @@ void BinaryTree::Descend(std::uint32_t limit, bool collect) {
     }
     *smallerSlot = kNoPosition;
     *largerSlot = kNoPosition;
-}
-
-void BinaryTree::Offer(std::uint32_t distance, std::uint32_t length) {
-    if (length < kPairBytes || (!matches_.empty() && length <= matches_.back().length)) {
-        return;
-    }
-    matches_.push_back({distance, length});
 }
 
 } // namespace encoder

@@ -3,6 +3,7 @@
 // binary tree of the earlier positions ordered by the bytes that follow them, for matches of 4
 // bytes and more, and the last place of every byte pair and 3-byte prefix for the short ones.
 // Every position is visited once, in order, either searched from or only inserted.
+#include "builder/encoder/byte_match.h"
 #include "builder/encoder/huge_pages.h"
 #include "builder/encoder/parse_types.h"
 #include "builder/encoder/prefix_chain.h"
@@ -34,7 +35,11 @@ class BinaryTree : public ShortMatches {
     void Visit(bool collect);
     void Prefetch() const;
     void Descend(std::uint32_t limit, bool collect);
-    void Offer(std::uint32_t distance, std::uint32_t length);
+    void Offer(std::uint32_t distance, std::uint32_t length) {
+        if (length >= kPairBytes && (matches_.empty() || length > matches_.back().length)) {
+            matches_.push_back({distance, length});
+        }
+    }
     void LearnFarEntry(std::uint32_t bucket);
     void OfferFar(std::uint32_t bucket);
 
@@ -51,6 +56,7 @@ class BinaryTree : public ShortMatches {
     // Per bucket of far: its newest position before base, where the chain leaves the tree's reach.
     HugePageVector<std::uint32_t> farEntry_;
     std::vector<Match> matches_;
+    Match farCarry_{0, 0}; // the longest far match at the position being visited
 };
 
 } // namespace encoder
