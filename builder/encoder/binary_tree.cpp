@@ -33,6 +33,7 @@ BinaryTree::BinaryTree(std::span<const std::uint8_t> window, std::uint32_t base,
 
 std::span<const Match> BinaryTree::FindAndInsert() {
     matches_.clear();
+    longest_ = kPairBytes - 1;
     Visit(true);
     return matches_;
 }
@@ -167,6 +168,11 @@ void BinaryTree::Descend(std::uint32_t limit, bool collect) {
     }
     *smallerSlot = kNoPosition;
     *largerSlot = kNoPosition;
+}
+
+void BinaryTree::Keep(std::uint32_t distance, std::uint32_t length) {
+    matches_.push_back({distance, length});
+    longest_ = length;
 }
 
 } // namespace encoder

@@ -35,11 +35,13 @@ class BinaryTree : public ShortMatches {
     void Visit(bool collect);
     void Prefetch() const;
     void Descend(std::uint32_t limit, bool collect);
+    // Every node a search visits is offered, and few are kept: the test stays inline.
     void Offer(std::uint32_t distance, std::uint32_t length) {
-        if (length >= kPairBytes && (matches_.empty() || length > matches_.back().length)) {
-            matches_.push_back({distance, length});
+        if (length > longest_) {
+            Keep(distance, length);
         }
     }
+    void Keep(std::uint32_t distance, std::uint32_t length);
     void LearnFarEntry(std::uint32_t bucket);
     void OfferFar(std::uint32_t bucket);
 
@@ -56,7 +58,8 @@ class BinaryTree : public ShortMatches {
     // Per bucket of far: its newest position before base, where the chain leaves the tree's reach.
     HugePageVector<std::uint32_t> farEntry_;
     std::vector<Match> matches_;
-    Match farCarry_{0, 0}; // the longest far match at the position being visited
+    std::uint32_t longest_ = 0; // of matches_, or one byte short of a pair
+    Match farCarry_{0, 0};      // the longest far match at the position being visited
 };
 
 } // namespace encoder
