@@ -205,9 +205,9 @@ void OptimalParser::Step(std::uint32_t from, std::uint32_t path, std::uint32_t l
 // Copies of from..to bytes from distance, each priced with the code that writes it cheapest.
 void OptimalParser::OfferCopies(std::uint32_t cur, std::uint32_t path, std::uint32_t from,
                                 std::uint32_t to, std::uint32_t distance) {
-    std::uint32_t lastOffset = arrivals_[cur][path].lastOffset;
+    CopyCosts costs(distance, arrivals_[cur][path].lastOffset, model_.indexBits);
     for (std::uint32_t length = from; length <= to; ++length) {
-        CopyCoding coding = ChooseCopyCoding(length, distance, lastOffset, model_.indexBits);
+        CopyCoding coding = costs.Of(length);
         if (coding.code != CopyCode::None) {
             Step(cur, path, length, distance, coding.bits);
         }
