@@ -10,7 +10,7 @@ namespace {
 constexpr std::uint32_t kSmaller = 0; // child slots of a node: earlier suffixes ordered below it
 constexpr std::uint32_t kLarger = 1;  // and above it
 // Candidates of the far chain examined per position.
-constexpr std::uint32_t kFarSteps = 16;
+constexpr std::uint32_t kFarSteps = 8;
 // Inside a far match longer than this, the chain is not walked again: its candidates would mostly
 // be those of the match itself, and the rest seldom longer.
 constexpr std::uint32_t kFarCarryLength = 32;
