@@ -27,8 +27,10 @@ struct Arrival {
     std::uint32_t bits = kUnreached;
     std::uint32_t length = 0; // 1 with distance 0 for a single byte, else a copy
     std::uint32_t distance = 0;
-    std::uint32_t lastOffset = kNoLastOffset; // what the path leaves for a repeat match
-    std::uint32_t fromPath = 0;               // which of the paths at the step's start it continues
+    // What the path leaves for a repeat match; no path leaves kUnreached, so an unreached slot
+    // never has the last offset of a path.
+    std::uint32_t lastOffset = kUnreached;
+    std::uint32_t fromPath = 0; // which of the paths at the step's start it continues
 };
 
 using Arrivals = std::array<Arrival, kPathsPerPosition>;
@@ -187,7 +189,7 @@ void OptimalParser::Step(std::uint32_t from, std::uint32_t path, std::uint32_t l
     Arrivals& target = arrivals_[from + length];
     Arrival* replaced = &target[0];
     for (Arrival& kept : target) {
-        if (kept.bits != kUnreached && kept.lastOffset == arrival.lastOffset) {
+        if (kept.lastOffset == arrival.lastOffset) {
             replaced = &kept;
             break;
         }
