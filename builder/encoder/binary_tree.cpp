@@ -10,9 +10,15 @@ namespace {
 constexpr std::uint32_t kSmaller = 0; // child slots of a node: earlier suffixes ordered below it
 constexpr std::uint32_t kLarger = 1;  // and above it
 // Candidates of the far chain examined per position.
-constexpr std::uint32_t kFarSteps = 16;
+constexpr std::uint32_t kFarSteps = 8;
+// Inside a far match longer than this, the chain is not walked again: its candidates would mostly
+// be those of the match itself, and the rest seldom longer.
+constexpr std::uint32_t kFarCarryLength = 32;
 // Roots of the trees: enough that a tree holds few positions whose prefixes merely hash alike.
 constexpr std::uint32_t kTreeHashBits = 20;
+// How far ahead of the search, in positions, each of the two rounds of Prefetch asks for memory:
+// searching a few positions takes long enough for memory to answer.
+constexpr std::uint32_t kPrefetchDistance = 4;
 } // namespace
 
 BinaryTree::BinaryTree(std::span<const std::uint8_t> window, std::uint32_t base,
@@ -27,6 +33,7 @@ BinaryTree::BinaryTree(std::span<const std::uint8_t> window, std::uint32_t base,
 
 std::span<const Match> BinaryTree::FindAndInsert() {
     matches_.clear();
+    longest_ = kPairBytes - 1;
     Visit(true);
     return matches_;
 }
@@ -39,6 +46,9 @@ void BinaryTree::Insert() {
 // same length, since the tree only holds matches of four bytes and more.
 void BinaryTree::Visit(bool collect) {
     auto limit = static_cast<std::uint32_t>(input_.size()) - pos_;
+    if (limit >= 2 * kPrefetchDistance + kPrefix8Bytes) {
+        Prefetch();
+    }
     if (collect) {
         for (std::uint32_t last : {LastPair(pos_), LastTriple(pos_)}) {
             if (last != kNoPosition) {
@@ -53,11 +63,38 @@ void BinaryTree::Visit(bool collect) {
     if (far_ && limit >= kPrefix8Bytes) {
         std::uint32_t bucket = far_->BucketOf(&input_[pos_]);
         LearnFarEntry(bucket);
-        if (collect) {
+        if (collect && farCarry_.length > kFarCarryLength) {
+            Offer(farCarry_.distance, farCarry_.length);
+        } else if (collect) {
             OfferFar(bucket);
         }
     }
     ++pos_;
+    if (farCarry_.length != 0) {
+        --farCarry_.length;
+    }
+}
+
+// A search stalls mostly on the memory of the tree's roots and nodes and of the far chain, at
+// places no cache holds. They are asked for ahead of the search in two rounds: the roots and far
+// entries of a later position first, and once those have arrived, the nodes and bytes they point
+// to.
+void BinaryTree::Prefetch() const {
+    const std::uint8_t* later = &input_[pos_ + 2 * kPrefetchDistance];
+    __builtin_prefetch(&head_[Prefix4Hash(later, hashBits_)]);
+    const std::uint8_t* next = &input_[pos_ + kPrefetchDistance];
+    std::uint32_t root = head_[Prefix4Hash(next, hashBits_)];
+    if (root != kNoPosition) {
+        __builtin_prefetch(&children_[2 * (root - base_)]);
+        __builtin_prefetch(&input_[root]);
+    }
+    if (far_) {
+        __builtin_prefetch(&farEntry_[far_->BucketOf(later)]);
+        std::uint32_t entry = farEntry_[far_->BucketOf(next)];
+        if (entry != kNoPosition) {
+            __builtin_prefetch(&input_[entry]);
+        }
+    }
 }
 
 // Positions are visited in order from base, so the first one visited of a bucket is the one whose
@@ -71,11 +108,16 @@ void BinaryTree::LearnFarEntry(std::uint32_t bucket) {
 }
 
 // The far chain runs newest first, so its matches come after the tree's, farther than all of them.
+// The longest one found goes on at the following positions, one byte shorter at each.
 void BinaryTree::OfferFar(std::uint32_t bucket) {
     std::uint32_t candidate = farEntry_[bucket];
     for (std::uint32_t step = 0; step < kFarSteps && candidate != kNoPosition; ++step) {
         ++work_.chainSteps;
-        Offer(pos_ - candidate, MatchLength(pos_, pos_ - candidate));
+        std::uint32_t length = MatchLength(pos_, pos_ - candidate);
+        if (length > farCarry_.length) {
+            farCarry_ = {pos_ - candidate, length};
+        }
+        Offer(pos_ - candidate, length);
         candidate = far_->Previous(candidate);
     }
 }
@@ -128,11 +170,9 @@ void BinaryTree::Descend(std::uint32_t limit, bool collect) {
     *largerSlot = kNoPosition;
 }
 
-void BinaryTree::Offer(std::uint32_t distance, std::uint32_t length) {
-    if (length < kPairBytes || (!matches_.empty() && length <= matches_.back().length)) {
-        return;
-    }
+void BinaryTree::Keep(std::uint32_t distance, std::uint32_t length) {
     matches_.push_back({distance, length});
+    longest_ = length;
 }
 
 } // namespace encoder

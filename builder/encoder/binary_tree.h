@@ -3,6 +3,8 @@
 // binary tree of the earlier positions ordered by the bytes that follow them, for matches of 4
 // bytes and more, and the last place of every byte pair and 3-byte prefix for the short ones.
 // Every position is visited once, in order, either searched from or only inserted.
+#include "builder/encoder/byte_match.h"
+#include "builder/encoder/huge_pages.h"
 #include "builder/encoder/parse_types.h"
 #include "builder/encoder/prefix_chain.h"
 #include "builder/encoder/short_matches.h"
@@ -31,8 +33,15 @@ class BinaryTree : public ShortMatches {
 
   private:
     void Visit(bool collect);
+    void Prefetch() const;
     void Descend(std::uint32_t limit, bool collect);
-    void Offer(std::uint32_t distance, std::uint32_t length);
+    // Every node a search visits is offered, and few are kept: the test stays inline.
+    void Offer(std::uint32_t distance, std::uint32_t length) {
+        if (length > longest_) {
+            Keep(distance, length);
+        }
+    }
+    void Keep(std::uint32_t distance, std::uint32_t length);
     void LearnFarEntry(std::uint32_t bucket);
     void OfferFar(std::uint32_t bucket);
 
@@ -42,11 +51,15 @@ class BinaryTree : public ShortMatches {
     std::uint32_t niceLength_;
     std::uint32_t hashBits_;
     std::uint32_t pos_;
-    std::vector<std::uint32_t> head_; // per hash of 4 bytes: the newest position, the tree's root
-    std::vector<std::uint32_t> children_; // per position from base: its smaller and larger subtree
+    HugePageVector<std::uint32_t>
+        head_; // per hash of 4 bytes: the newest position, the tree's root
+    HugePageVector<std::uint32_t>
+        children_; // per position from base: its smaller and larger subtree
     // Per bucket of far: its newest position before base, where the chain leaves the tree's reach.
-    std::vector<std::uint32_t> farEntry_;
+    HugePageVector<std::uint32_t> farEntry_;
     std::vector<Match> matches_;
+    std::uint32_t longest_ = 0; // of matches_, or one byte short of a pair
+    Match farCarry_{0, 0};      // the longest far match at the position being visited
 };
 
 } // namespace encoder

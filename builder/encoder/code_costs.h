@@ -68,30 +68,48 @@ inline std::uint32_t OffsetBits(std::uint32_t distance, std::uint32_t indexBits)
     return GammaBits((distance >> indexBits) + STREAM_OFFSET_GAMMA_BASE) + indexBits;
 }
 
-// Cheapest code for copying length >= 2 bytes from distance with the given last offset and
-// index-bit count; CopyCode::None when no code can express it (a new-offset match needs
-// 2 + LengthBonus(distance) bytes). Each code leaves distance as the last offset.
+// The cheapest code for copying from one distance with a given last offset and index-bit count,
+// for any length >= 2; CopyCode::None when no code can express it (a new-offset match needs
+// 2 + LengthBonus(distance) bytes). Each code leaves distance as the last offset. What depends on
+// the distance alone is worked out once, for parsers that price many lengths of one copy.
+class CopyCosts {
+  public:
+    CopyCosts(std::uint32_t distance, std::uint32_t lastOffset, std::uint32_t indexBits)
+        : repeats_(distance == lastOffset), shortReaches_(distance <= STREAM_SHORT_MAX_DISTANCE),
+          bonus_(LengthBonus(distance)),
+          newOffsetBits_(kMatchPrefixBits + OffsetBits(distance, indexBits)) {}
+
+    CopyCoding Of(std::uint32_t length) const {
+        CopyCoding best;
+        auto offer = [&best](CopyCode code, std::uint32_t bits) {
+            if (best.code == CopyCode::None || bits < best.bits) {
+                best = {code, bits};
+            }
+        };
+        if (repeats_) {
+            offer(CopyCode::Repeat,
+                  kMatchPrefixBits + GammaBits(STREAM_REPEAT_GAMMA) + GammaBits(length));
+        }
+        if (shortReaches_ && length <= STREAM_SHORT_MAX_LENGTH) {
+            offer(CopyCode::Short, kShortMatchBits);
+        }
+        if (length >= kMinGammaValue + bonus_) {
+            offer(CopyCode::NewOffset, newOffsetBits_ + GammaBits(length - bonus_));
+        }
+        return best;
+    }
+
+  private:
+    bool repeats_;
+    bool shortReaches_;
+    std::uint32_t bonus_;
+    std::uint32_t newOffsetBits_;
+};
+
+// Cheapest code for copying length >= 2 bytes from distance (see CopyCosts).
 inline CopyCoding ChooseCopyCoding(std::uint32_t length, std::uint32_t distance,
                                    std::uint32_t lastOffset, std::uint32_t indexBits) {
-    CopyCoding best;
-    auto offer = [&best](CopyCode code, std::uint32_t bits) {
-        if (best.code == CopyCode::None || bits < best.bits) {
-            best = {code, bits};
-        }
-    };
-    if (distance == lastOffset) {
-        offer(CopyCode::Repeat,
-              kMatchPrefixBits + GammaBits(STREAM_REPEAT_GAMMA) + GammaBits(length));
-    }
-    if (distance <= STREAM_SHORT_MAX_DISTANCE && length <= STREAM_SHORT_MAX_LENGTH) {
-        offer(CopyCode::Short, kShortMatchBits);
-    }
-    std::uint32_t bonus = LengthBonus(distance);
-    if (length >= kMinGammaValue + bonus) {
-        offer(CopyCode::NewOffset,
-              kMatchPrefixBits + OffsetBits(distance, indexBits) + GammaBits(length - bonus));
-    }
-    return best;
+    return CopyCosts(distance, lastOffset, indexBits).Of(length);
 }
 
 // Whether only a new-offset match can write the copy: it repeats no last offset and is too far or

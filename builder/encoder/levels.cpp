@@ -23,7 +23,7 @@ constexpr std::array<LevelSettings, kMaxLevel - kMinLevel + 1> kLevels{{
     {{8, 32}, 128, 2, 64},
     {{16, 64}, 256, 2, 128},
     {{32, 128}, 1024, 2, 256},
-    {{0, 0}, 128, 0, 0, 48},
+    {{0, 0}, 273, 0, 0, 32},
 }};
 
 } // namespace

@@ -27,8 +27,10 @@ struct Arrival {
     std::uint32_t bits = kUnreached;
     std::uint32_t length = 0; // 1 with distance 0 for a single byte, else a copy
     std::uint32_t distance = 0;
-    std::uint32_t lastOffset = kNoLastOffset; // what the path leaves for a repeat match
-    std::uint32_t fromPath = 0;               // which of the paths at the step's start it continues
+    // What the path leaves for a repeat match; no path leaves kUnreached, so an unreached slot
+    // never has the last offset of a path.
+    std::uint32_t lastOffset = kUnreached;
+    std::uint32_t fromPath = 0; // which of the paths at the step's start it continues
 };
 
 using Arrivals = std::array<Arrival, kPathsPerPosition>;
@@ -37,6 +39,13 @@ struct LongCopy {
     std::uint32_t length = 0;
     std::uint32_t distance = 0;
 };
+
+// A copy from the distance of the copy that ended the path only goes on with that copy: the
+// longer forms of that copy were priced where it began, each in one code rather than two, so they
+// reach the same positions for fewer bits.
+bool Continues(const Arrival& arrival, std::uint32_t distance) {
+    return arrival.distance != 0 && arrival.distance == distance;
+}
 
 std::uint32_t CheapestPath(const Arrivals& arrivals) {
     std::uint32_t best = 0;
@@ -145,6 +154,9 @@ OptimalParser::End OptimalParser::SearchChunk(std::uint32_t pos, std::uint32_t l
                 continue;
             }
             Step(cur, path, 1, 0, singleBits);
+            if (Continues(arrival, arrival.lastOffset)) {
+                continue;
+            }
             // Only the cheapest path's copy may be long; the others are priced up to it.
             std::uint32_t length =
                 path == best ? repeatLength : RepeatLength(at, arrival, settings_.niceLength - 1);
@@ -152,7 +164,9 @@ OptimalParser::End OptimalParser::SearchChunk(std::uint32_t pos, std::uint32_t l
         }
         std::uint32_t covered = kMinGammaValue - 1;
         for (const Match& match : matches) {
-            OfferCopies(cur, best, covered + 1, match.length, match.distance);
+            if (!Continues(arrivals_[cur][best], match.distance)) {
+                OfferCopies(cur, best, covered + 1, match.length, match.distance);
+            }
             covered = match.length;
         }
     }
@@ -175,7 +189,7 @@ void OptimalParser::Step(std::uint32_t from, std::uint32_t path, std::uint32_t l
     Arrivals& target = arrivals_[from + length];
     Arrival* replaced = &target[0];
     for (Arrival& kept : target) {
-        if (kept.bits != kUnreached && kept.lastOffset == arrival.lastOffset) {
+        if (kept.lastOffset == arrival.lastOffset) {
             replaced = &kept;
             break;
         }
@@ -193,9 +207,9 @@ void OptimalParser::Step(std::uint32_t from, std::uint32_t path, std::uint32_t l
 // Copies of from..to bytes from distance, each priced with the code that writes it cheapest.
 void OptimalParser::OfferCopies(std::uint32_t cur, std::uint32_t path, std::uint32_t from,
                                 std::uint32_t to, std::uint32_t distance) {
-    std::uint32_t lastOffset = arrivals_[cur][path].lastOffset;
+    CopyCosts costs(distance, arrivals_[cur][path].lastOffset, model_.indexBits);
     for (std::uint32_t length = from; length <= to; ++length) {
-        CopyCoding coding = ChooseCopyCoding(length, distance, lastOffset, model_.indexBits);
+        CopyCoding coding = costs.Of(length);
         if (coding.code != CopyCode::None) {
             Step(cur, path, length, distance, coding.bits);
         }

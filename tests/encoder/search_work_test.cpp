@@ -20,8 +20,8 @@ namespace {
 constexpr std::uint64_t kMaxChainStepsPerByte = 24;
 constexpr std::uint64_t kMaxMatchedBytesPerByte = 64;
 // The optimal parse measures the repeat match of each path it keeps, up to the nice length, and
-// compares 131 bytes per byte on the runs; the other inputs stay below 61.
-constexpr std::uint64_t kMaxOptimalMatchedBytesPerByte = 256;
+// compares 350 bytes per byte on the runs; the other inputs stay below 100.
+constexpr std::uint64_t kMaxOptimalMatchedBytesPerByte = 512;
 constexpr std::size_t kInputSize = 1 << 20;
 
 encoder::SearchWork SearchWorkOf(const Bytes& input, int level) {
