@@ -141,28 +141,41 @@ static int Matches(const FILE_ID_BOTH_DIR_INFO* entry, const wchar_t* pattern) {
     return !IsDotEntry(entry) && NameMatchesPattern(entry->FileName, NameLength(entry), pattern);
 }
 
+static int IsRemovedFile(const Level* level, const FILE_ID_BOTH_DIR_INFO* entry, u32 flags) {
+    BY_HANDLE_FILE_INFORMATION info;
+    HANDLE file = OpenEntry(level, entry, ENTRY_ACCESS | ForceAccess(flags), &info);
+    if (file == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    int removed = RemoveOpenFile(file, &info, flags) == FILE_REMOVED;
+    CloseHandle(file);
+    return removed;
+}
+
 // Files and links: each is removed as itself, a link never followed. Links to directories are
-// taken only with REMOVE_RECURSIVE, as subdirectories are.
-static void RemoveFilesAndLinks(const Level* level, const wchar_t* pattern, u32 flags) {
+// taken only with REMOVE_RECURSIVE, as subdirectories are. Adds to *left every entry that stays,
+// those the pattern passes over included; the subdirectories to be walked are counted there.
+static void RemoveFilesAndLinks(const Level* level, const wchar_t* pattern, u32 flags, u32* left) {
     Listing listing;
     StartListing(&listing, level->directory);
     for (const FILE_ID_BOTH_DIR_INFO* entry; (entry = NextEntry(&listing)) != 0;) {
+        if (IsDotEntry(entry)) {
+            continue;
+        }
+        int walked = IsWalkedDirectory(entry->FileAttributes);
         int linkedDirectory = (entry->FileAttributes & KIND_ATTRIBUTES) == KIND_ATTRIBUTES;
-        if (!Matches(entry, pattern) || IsWalkedDirectory(entry->FileAttributes) ||
-            (linkedDirectory && !(flags & REMOVE_RECURSIVE))) {
+        int matches = Matches(entry, pattern);
+        if (matches && walked) {
             continue;
         }
-        BY_HANDLE_FILE_INFORMATION info;
-        HANDLE file = OpenEntry(level, entry, ENTRY_ACCESS | ForceAccess(flags), &info);
-        if (file == INVALID_HANDLE_VALUE) {
-            continue;
+        if (!matches || (linkedDirectory && !(flags & REMOVE_RECURSIVE)) ||
+            !IsRemovedFile(level, entry, flags)) {
+            (*left)++;
         }
-        RemoveOpenFile(file, &info, flags);
-        CloseHandle(file);
     }
 }
 
-static int RemoveLevel(const Level* level, const wchar_t* pattern, u32 flags);
+static int RemoveLevel(const Level* level, const wchar_t* pattern, u32 flags, u32* left);
 
 // Opens the subdirectory after the first `skip` that match, listing from the start; child then
 // holds it, its path in g_path. 0 when there is no such subdirectory.
@@ -186,19 +199,24 @@ static int IsSameDirectory(const BY_HANDLE_FILE_INFORMATION* a,
            a->nFileIndexHigh == b->nFileIndexHigh && a->nFileIndexLow == b->nFileIndexLow;
 }
 
-// Each subdirectory is walked while this one stays open. One that stays is skipped from then on;
-// one that went is no longer listed, or, where its name waits for another process to let go of
-// it, listed once more and then skipped too.
-static void RemoveSubdirectories(const Level* level, const wchar_t* pattern, u32 flags) {
+// Each subdirectory is walked while this one stays open. One that stays is skipped from then on,
+// and counted in *left with what it holds; one that went is no longer listed, or, where its name
+// waits for another process to let go of it, listed once more and then skipped, not counted: this
+// pass has deleted it.
+static void RemoveSubdirectories(const Level* level, const wchar_t* pattern, u32 flags, u32* left) {
     Level child;
     BY_HANDLE_FILE_INFORMATION removed = {};
     for (u32 stayed = 0; OpenSubdirectory(level, pattern, stayed, &child);) {
         if (child.directory == INVALID_HANDLE_VALUE) {
             stayed++;
+            (*left)++;
             continue;
         }
-        if (IsSameDirectory(&child.info, &removed) || !RemoveLevel(&child, pattern, flags)) {
+        if (IsSameDirectory(&child.info, &removed)) {
             stayed++;
+        } else if (!RemoveLevel(&child, pattern, flags, left)) {
+            stayed++;
+            (*left)++;
         } else {
             removed = child.info;
         }
@@ -225,11 +243,11 @@ static int DeleteLevelDirectory(const Level* level, u32 flags) {
 }
 
 // Empties the level's directory as far as it can and deletes it; the name goes once the handles
-// are closed. 1 when it was deleted.
-static int RemoveLevel(const Level* level, const wchar_t* pattern, u32 flags) {
-    RemoveFilesAndLinks(level, pattern, flags);
+// are closed. 1 when it was deleted; *left grows by the entries below it that stay.
+static int RemoveLevel(const Level* level, const wchar_t* pattern, u32 flags, u32* left) {
+    RemoveFilesAndLinks(level, pattern, flags, left);
     if (flags & REMOVE_RECURSIVE) {
-        RemoveSubdirectories(level, pattern, flags);
+        RemoveSubdirectories(level, pattern, flags, left);
     }
     return DeleteLevelDirectory(level, flags);
 }
@@ -287,13 +305,14 @@ i32 RemoveFileInHeldDirectory(HANDLE directory, const wchar_t* name, u32 flags) 
     return RemoveFileAtLongPath(g_path, flags);
 }
 
-int RemoveHeldTree(HANDLE directory, const char* pattern, u32 flags) {
+int RemoveHeldTree(HANDLE directory, const char* pattern, u32 flags, u32* left) {
     wchar_t widePattern[PATTERN_SIZE];
     Level level;
+    *left = 0;
     if (!WidePattern(pattern, widePattern) || !StartLevel(directory, &level)) {
         return 0;
     }
-    return RemoveLevel(&level, widePattern, flags);
+    return RemoveLevel(&level, widePattern, flags, left);
 }
 
 int RemoveDirectoryTree(const char* directory, const char* pattern, u32 flags) {
@@ -306,7 +325,8 @@ int RemoveDirectoryTree(const char* directory, const char* pattern, u32 flags) {
     if (held == INVALID_HANDLE_VALUE) {
         return 0;
     }
-    int removed = RemoveHeldTree(held, pattern, flags);
+    u32 left;
+    int removed = RemoveHeldTree(held, pattern, flags, &left);
     CloseHandle(held);
     return removed;
 }

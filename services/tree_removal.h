@@ -38,5 +38,7 @@ HANDLE HoldDirectory(const wchar_t* directory, const FileIdentity* expected);
 i32 RemoveFileInHeldDirectory(HANDLE directory, const wchar_t* name, u32 flags);
 
 // RemoveDirectoryTree's pass over a directory HoldDirectory gave. Nonzero when it was deleted; its
-// name goes once the handle is closed.
-int RemoveHeldTree(HANDLE directory, const char* pattern, u32 flags);
+// name goes once the handle is closed. *left is how many entries below it stay: each listed name
+// this pass did not delete, a subdirectory that stays counted with what it holds. A name the pass
+// deleted is not counted, even where the system still lists it until another process lets go.
+int RemoveHeldTree(HANDLE directory, const char* pattern, u32 flags, u32* left);

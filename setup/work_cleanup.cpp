@@ -5,17 +5,35 @@
 #include "services/tree_removal.h"
 
 #define REMOVAL_PAUSE_MS 1000
-// Passes in a row in which nothing held the tree back and it still did not go: what stops it then
-// does not change by waiting, so the clean-up gives up.
+// Passes in a row in which nothing held the tree back and nothing of it went: what stops it then
+// does not change by waiting, so the clean-up gives up. A pass that takes something starts the
+// count again; a tree holds only so many entries, so that too comes to an end.
 #define REMOVAL_FRUITLESS_PASSES 10
 #define REMOVAL_FLAGS (REMOVE_RECURSIVE | REMOVE_FORCE)
 static const char REMOVAL_PATTERN[] = "*.*";
+// What the fewest entries left start at: more than any walk of the tree can leave.
+#define NOTHING_WALKED 0xFFFFFFFFu
 
 // A payload program that keeps the tree back while something holds it: the installer, and the
 // uninstaller, which installers run to take an old version away or hand over to.
 struct Holder {
     const wchar_t* path; // absent: nothing to wait for
     int deleted;         // this clean-up has deleted it once
+    int gone;            // no longer found since it was deleted
+};
+
+// What the clean-up has seen of the tree so far.
+struct Removal {
+    Holder installer;
+    Holder uninstaller;
+    u32 fewestLeft; // the fewest entries a pass has left below the work directory
+};
+
+// What one pass did.
+struct Pass {
+    i32 holders;  // FILE_HELD while a holder is held
+    int removed;  // the whole tree went
+    int progress; // something went that had not gone before
 };
 
 static const wchar_t* BareName(const wchar_t* path) {
@@ -28,8 +46,11 @@ static const wchar_t* BareName(const wchar_t* path) {
     return name;
 }
 
-static i32 RemoveHolder(HANDLE workDirectory, Holder* holder) {
+static i32 RemoveHolder(HANDLE workDirectory, Holder* holder, Pass* pass) {
     if (holder->path == 0 || ProbeFileSize(holder->path) == PROBE_NOTHING) {
+        // Its name going, once another process let go of it, is as much progress as a deletion.
+        pass->progress |= holder->deleted && !holder->gone;
+        holder->gone = holder->deleted;
         return FILE_REMOVED;
     }
     i32 outcome = RemoveFileInHeldDirectory(workDirectory, BareName(holder->path), REMOVE_FORCE);
@@ -40,26 +61,41 @@ static i32 RemoveHolder(HANDLE workDirectory, Holder* holder) {
         return FILE_HELD;
     }
     holder->deleted = outcome == FILE_REMOVED;
+    pass->progress |= holder->deleted;
     return outcome;
 }
 
 // FILE_REMOVED once both are gone. The uninstaller is taken only once the installer has gone, so
 // that a program still running from the installer keeps the uninstaller too.
-static i32 RemoveHolders(HANDLE workDirectory, Holder* installer, Holder* uninstaller) {
-    i32 first = RemoveHolder(workDirectory, installer);
-    return first == FILE_REMOVED ? RemoveHolder(workDirectory, uninstaller) : first;
+static i32 RemoveHolders(HANDLE workDirectory, Removal* removal, Pass* pass) {
+    i32 first = RemoveHolder(workDirectory, &removal->installer, pass);
+    return first == FILE_REMOVED ? RemoveHolder(workDirectory, &removal->uninstaller, pass) : first;
+}
+
+// The tree shrank when this pass left fewer entries than any pass before it. Names deleted again
+// and again while another process still holds them are not counted, so taking them again is no
+// progress.
+static void RemoveTree(HANDLE workDirectory, Removal* removal, Pass* pass) {
+    u32 left;
+    pass->removed = RemoveHeldTree(workDirectory, REMOVAL_PATTERN, REMOVAL_FLAGS, &left);
+    if (!pass->removed && left < removal->fewestLeft) {
+        removal->fewestLeft = left;
+        pass->progress = 1;
+    }
 }
 
 // One pass on the work directory, held as itself for the whole pass. 0 when it is no longer the
 // directory made for the run (or is gone): then nothing is changed and the clean-up ends.
-static int RemovalPass(const wchar_t* workDirectory, const FileIdentity* identity,
-                       Holder* installer, Holder* uninstaller, i32* outcome, int* removed) {
+static int RemovalPass(const wchar_t* workDirectory, const FileIdentity* identity, Removal* removal,
+                       Pass* pass) {
     HANDLE held = HoldDirectory(workDirectory, identity);
     if (held == INVALID_HANDLE_VALUE) {
         return 0;
     }
-    *outcome = RemoveHolders(held, installer, uninstaller);
-    *removed = *outcome == FILE_REMOVED && RemoveHeldTree(held, REMOVAL_PATTERN, REMOVAL_FLAGS);
+    pass->holders = RemoveHolders(held, removal, pass);
+    if (pass->holders == FILE_REMOVED) {
+        RemoveTree(held, removal, pass);
+    }
     CloseHandle(held);
     return 1;
 }
@@ -67,30 +103,26 @@ static int RemovalPass(const wchar_t* workDirectory, const FileIdentity* identit
 // Each pass deletes the installer and then the uninstaller first, and the rest only once both have
 // gone: while one is held (by a copy of it running, a child, a scanner), nothing else is touched,
 // so a program started from either keeps its whole payload. Retries once a second for as long as
-// something holds them; a tree that stays for any other reason ends the loop after a few passes,
-// as does a work directory that is no longer the one made for the run. A pass can delete both and
-// still fail to remove the directory, because on some systems a name goes only once the last
-// handle to it is closed, which on a loaded machine can take longer than one pause; further
-// passes, a few at most, then take what is left.
+// something holds them, and for as long as each few passes take something more of the tree: on a
+// loaded machine other processes let go of its files, and the system of its names, over many
+// seconds. A tree that stays for any other reason ends the loop after a few passes, as does a work
+// directory that is no longer the one made for the run.
 void CleanUpWorkDirectory(const wchar_t* workDirectory, const wchar_t* installer,
                           const wchar_t* uninstaller, const FileIdentity* identity) {
-    Holder installerHolder = {installer, 0};
-    Holder uninstallerHolder = {uninstaller, 0};
+    Removal removal = {{installer, 0, 0}, {uninstaller, 0, 0}, NOTHING_WALKED};
     if (ProbeFileSize(installer) <= 0) {
         return;
     }
     for (u32 fruitless = 0;;) {
-        i32 outcome = FILE_STAYS;
-        int removed = 0;
-        int same = RemovalPass(workDirectory, identity, &installerHolder, &uninstallerHolder,
-                               &outcome, &removed);
+        Pass pass = {FILE_STAYS, 0, 0};
+        int same = RemovalPass(workDirectory, identity, &removal, &pass);
         Sleep(REMOVAL_PAUSE_MS);
-        fruitless = outcome == FILE_HELD ? 0 : fruitless + 1;
-        if (!same || removed || fruitless >= REMOVAL_FRUITLESS_PASSES) {
+        fruitless = pass.holders == FILE_HELD || pass.progress ? 0 : fruitless + 1;
+        if (!same || pass.removed || fruitless >= REMOVAL_FRUITLESS_PASSES) {
             return;
         }
         // An installer that went by other hands leaves the directory as it is.
-        if (!installerHolder.deleted && ProbeFileSize(installer) <= 0) {
+        if (!removal.installer.deleted && ProbeFileSize(installer) <= 0) {
             return;
         }
     }

@@ -167,6 +167,21 @@ TEST(HeldPayload, FileHeldWithDeleteSharingAfterItsDeletionIsWaitedFor) {
     EXPECT_GE((long)(h.run.endedAtTick - h.report.endedAtTick), 11000);
 }
 
+// Files that a child lets go of one at a time, long after ten passes would have passed: each pass
+// that takes one more keeps the clean-up going, so that in the end everything goes.
+TEST(HeldPayload, FilesLetGoOfOneAtATimeAreAllRemoved) {
+    HeldRun h = RunWithActions("let-go", "let-go-slowly");
+    int held = 0;
+    for (const auto& [name, sizeAndCrc] : h.report.files) {
+        held += name.rfind("held-", 0) == 0;
+    }
+    EXPECT_EQ(held, SLOWLY_HELD_FILES) << "the held files were not all there";
+    EXPECT_TRUE(ListDirectory(h.temp).empty()) << "the work directory was left";
+    EXPECT_GE((long)(h.run.endedAtTick - h.report.endedAtTick),
+              (long)((SLOWLY_HELD_FILES - 1) * LET_GO_INTERVAL_MS))
+        << "the clean-up ended before the child had let go of every file";
+}
+
 // The copy runs from UnInstall.exe and reports 1.5 s after the installer ended.
 TEST(HeldPayload, ProgramStartedFromTheUninstallerSeesEveryPayloadFile) {
     HeldRun h = RunWithActions("uninstaller", "relaunch-uninstaller", "image_uninstaller");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -13,6 +14,7 @@ std::string Env(const char* name) {
 namespace {
 
 const char HOLD_SHARED[] = "--hold-shared";
+const char LET_GO_SLOWLY[] = "--let-go-slowly";
 const char SWAP_WORK[] = "--swap-work";
 const char SWAP_SUB[] = "--swap-sub";
 const char RETARGET_TEMP[] = "--retarget-temp";
@@ -49,6 +51,40 @@ int HoldShared(const char* seconds) {
                               nullptr, OPEN_EXISTING, 0, nullptr);
     Sleep((DWORD)std::atoi(seconds) * 1000);
     CloseHandle(file);
+    return 0;
+}
+
+std::string SlowlyHeldFile(int number) {
+    return "held-" + std::to_string(number) + ".dat";
+}
+
+// Whether another process has the file open without letting it be deleted.
+bool IsHeldWithoutDeleteSharing(const std::string& path) {
+    HANDLE probe =
+        CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    }
+    CloseHandle(probe);
+    return false;
+}
+
+// The files are held before the current directory leaves the work directory, whose own removal
+// this process then does not hold back.
+int LetGoSlowly() {
+    std::string work = Here() + "\\";
+    SetCurrentDirectoryA(Env("SETUP_TEST_CHILD_DIR").c_str());
+    std::vector<HANDLE> held;
+    for (int number = 0; number < SLOWLY_HELD_FILES; number++) {
+        held.push_back(CreateFileA((work + SlowlyHeldFile(number)).c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    }
+    WaitFor([&] { return !Exists(work + "Install.exe"); });
+    for (HANDLE file : held) {
+        Sleep(LET_GO_INTERVAL_MS);
+        CloseHandle(file);
+    }
     return 0;
 }
 
@@ -167,12 +203,24 @@ void StartChild(const std::string& arguments) {
     }
 }
 
+// The installer ends only once the child holds the last file, and with it all before it.
+void StartLettingGoSlowly() {
+    for (int number = 0; number < SLOWLY_HELD_FILES; number++) {
+        std::string name = SlowlyHeldFile(number);
+        WriteSmall(std::wstring(name.begin(), name.end()));
+    }
+    StartChild(LET_GO_SLOWLY);
+    WaitFor([] { return IsHeldWithoutDeleteSharing(SlowlyHeldFile(SLOWLY_HELD_FILES - 1)); });
+}
+
 } // namespace
 
 bool StartHostileAction(const std::string& action, StartFunction start) {
     g_start = start;
     if (action.rfind("hold-shared=", 0) == 0) {
         StartChild(std::string(HOLD_SHARED) + " " + action.substr(12));
+    } else if (action == "let-go-slowly") {
+        StartLettingGoSlowly();
     } else if (action == "deep-tree") {
         MakeDeepTree();
     } else if (action == "swap-work") {
@@ -189,14 +237,18 @@ bool StartHostileAction(const std::string& action, StartFunction start) {
 }
 
 bool IsHostileChild(const std::string& firstArgument) {
-    return firstArgument == HOLD_SHARED || firstArgument == SWAP_WORK ||
-           firstArgument == SWAP_SUB || firstArgument == RETARGET_TEMP;
+    return firstArgument == HOLD_SHARED || firstArgument == LET_GO_SLOWLY ||
+           firstArgument == SWAP_WORK || firstArgument == SWAP_SUB ||
+           firstArgument == RETARGET_TEMP;
 }
 
 int RunHostileChild(int argc, char** argv) {
     std::string kind = argv[1];
     if (kind == HOLD_SHARED) {
         return argc > 2 ? HoldShared(argv[2]) : 1;
+    }
+    if (kind == LET_GO_SLOWLY) {
+        return LetGoSlowly();
     }
     if (kind == SWAP_WORK) {
         return SwapWork();

@@ -1,7 +1,8 @@
 #pragma once
 // What the test installer does to the clean-up that follows it: children that hold payload files
-// past its end, and that swap the work directory, a subdirectory of it or the temporary path for
-// links to a decoy while the clean-up runs; and a tree deeper than the 8-bit calls can name.
+// past its end (one of them letting go a file at a time), and that swap the work directory, a
+// subdirectory of it or the temporary path for links to a decoy while the clean-up runs; and a tree
+// deeper than the 8-bit calls can name.
 //
 // Environment: SETUP_TEST_CHILD_DIR, where the children run from; SETUP_TEST_DECOY, the decoy
 // directory the links lead to; SETUP_TEST_DECOY_PARENT and SETUP_TEST_TEMP_LINK for retarget-temp.
@@ -24,9 +25,16 @@ void RunUnixShell(const std::string& script, const std::string& path, bool appea
 // Starts the program file with the arguments, without waiting for it.
 typedef void (*StartFunction)(const char* program, const std::string& arguments);
 
-// Runs the action when it is one of these (hold-shared=SECONDS, deep-tree, swap-work, swap-sub,
-// retarget-temp), starting a child through start where it needs one, from a copy of this program
-// in the directory SETUP_TEST_CHILD_DIR; false otherwise.
+// let-go-slowly: this many files "held-N.dat" in the work directory, held without delete sharing
+// by a child from before the installer ends; once the clean-up has deleted Install.exe, the child
+// lets go of one every LET_GO_INTERVAL_MS, from a current directory outside the work directory.
+// Far more of them, for far longer, than the clean-up's ten fruitless passes.
+constexpr int SLOWLY_HELD_FILES = 24;
+constexpr unsigned long LET_GO_INTERVAL_MS = 800;
+
+// Runs the action when it is one of these (hold-shared=SECONDS, let-go-slowly, deep-tree,
+// swap-work, swap-sub, retarget-temp), starting a child through start where it needs one, from a
+// copy of this program in the directory SETUP_TEST_CHILD_DIR; false otherwise.
 bool StartHostileAction(const std::string& action, StartFunction start);
 
 // Whether the program was started as one of those children, and their body.
