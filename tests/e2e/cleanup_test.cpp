@@ -22,34 +22,42 @@ constexpr long LOAD_MARGIN_MS = 900;
 // a clean-up that waits pauses too many, not a single one.
 constexpr long PASS_MARGIN_MS = 3000;
 
-// When the installer file in the work directory under temp went, as seen by looking every few
-// milliseconds: never before it did, perhaps a little after.
-class InstallerFileWatch {
+// When the installer file in the work directory under temp went, and when the work directory
+// itself did, as seen by looking every few milliseconds: never before they did, perhaps a little
+// after.
+class WorkDirectoryWatch {
   public:
-    explicit InstallerFileWatch(std::string temp) : temp_(std::move(temp)) {}
+    explicit WorkDirectoryWatch(std::string temp) : temp_(std::move(temp)) {}
 
     void Look() {
-        if (goneAtTick_ != 0) {
-            return;
-        }
-        if (installer_.empty()) {
+        if (directory_.empty()) {
             for (const std::string& name : ListDirectory(temp_)) {
-                std::string installer = temp_ + name + "\\Install.exe";
-                if (name.rfind("~ST", 0) == 0 && Exists(installer)) {
-                    installer_ = installer;
+                std::string directory = temp_ + name + "\\";
+                if (name.rfind("~ST", 0) == 0 && Exists(directory + "Install.exe")) {
+                    directory_ = directory;
                 }
             }
-        } else if (!Exists(installer_)) {
-            goneAtTick_ = GetTickCount();
+            return;
+        }
+        SeeGone(directory_ + "Install.exe", installerGoneAtTick_);
+        SeeGone(directory_, directoryGoneAtTick_);
+    }
+
+    // 0 while not seen to go.
+    unsigned long InstallerGoneAtTick() const { return installerGoneAtTick_; }
+    unsigned long DirectoryGoneAtTick() const { return directoryGoneAtTick_; }
+
+  private:
+    static void SeeGone(const std::string& path, unsigned long& goneAtTick) {
+        if (goneAtTick == 0 && !Exists(path)) {
+            goneAtTick = GetTickCount();
         }
     }
 
-    unsigned long GoneAtTick() const { return goneAtTick_; } // 0 while not seen to go
-
-  private:
     std::string temp_;
-    std::string installer_;
-    unsigned long goneAtTick_ = 0;
+    std::string directory_;
+    unsigned long installerGoneAtTick_ = 0;
+    unsigned long directoryGoneAtTick_ = 0;
 };
 
 struct Cleanup {
@@ -57,6 +65,7 @@ struct Cleanup {
     InstallerReport report;
     std::string temp;
     unsigned long installerFileGoneAtTick = 0;
+    unsigned long workDirectoryGoneAtTick = 0;
 };
 
 Cleanup RunWithActions(const std::string& label, const std::string& actions,
@@ -67,11 +76,12 @@ Cleanup RunWithActions(const std::string& label, const std::string& actions,
     std::string report = FreshDirectory(Scratch(), label + "-report") + "report.txt";
     variables["SETUP_TEST_REPORT"] = report;
     variables["SETUP_TEST_ACTIONS"] = actions;
-    InstallerFileWatch watch(c.temp);
+    WorkDirectoryWatch watch(c.temp);
     StartedSetup setup = StartSetupImage(Wide(Image(image)), Wide(c.temp), variables);
     ReleaseSetupImage(setup);
     c.run = FinishSetupImage(setup, SETUP_RUN_LIMIT_MS, [&] { watch.Look(); });
-    c.installerFileGoneAtTick = watch.GoneAtTick();
+    c.installerFileGoneAtTick = watch.InstallerGoneAtTick();
+    c.workDirectoryGoneAtTick = watch.DirectoryGoneAtTick();
     c.report = ReadInstallerReport(report);
     EXPECT_TRUE(c.run.started);
     EXPECT_EQ(c.run.exitCode, 0u);
@@ -89,15 +99,15 @@ long AfterInstaller(const Cleanup& c) {
     return Since(c, c.report.endedAtTick);
 }
 
-// How many passes it takes to delete the installer file depends on how soon the system lets go of
-// the ended installer's image, which a loaded machine can delay; once it is deleted, one pause
-// remains.
+// How many passes it takes to delete the installer file, and then the directory, depends on how
+// soon the system lets go of the ended installer's image and of the console it ran in, which a
+// loaded machine can delay; once the directory has gone, one pause remains.
 TEST(Cleanup, EndsAboutOneSecondAfterTheInstallerWhenTheFirstRemovalSucceeds) {
     Cleanup c = RunWithActions("one-second", "");
     EXPECT_TRUE(ListDirectory(c.temp).empty());
     EXPECT_GE(AfterInstaller(c), AT_LEAST_A_PAUSE_MS);
-    ASSERT_NE(c.installerFileGoneAtTick, 0u) << "the installer file was not seen to go";
-    EXPECT_LT(Since(c, c.installerFileGoneAtTick), PAUSE_MS + PASS_MARGIN_MS);
+    ASSERT_NE(c.workDirectoryGoneAtTick, 0u) << "the work directory was not seen to go";
+    EXPECT_LT(Since(c, c.workDirectoryGoneAtTick), PAUSE_MS + PASS_MARGIN_MS);
 }
 
 // The child lets go about three seconds after the installer ended; the next pass, within a
@@ -114,7 +124,8 @@ TEST(Cleanup, RetriesOnceASecondWhileAChildHoldsTheInstallerFile) {
     const long untilDeleted = Since(c, releasedAt) - Since(c, c.installerFileGoneAtTick);
     EXPECT_GE(untilDeleted, 0) << "the installer file went while the child held it";
     EXPECT_LT(untilDeleted, PAUSE_MS + PASS_MARGIN_MS) << "no pass came within a few seconds";
-    EXPECT_LT(Since(c, c.installerFileGoneAtTick), PAUSE_MS + PASS_MARGIN_MS);
+    ASSERT_NE(c.workDirectoryGoneAtTick, 0u) << "the work directory was not seen to go";
+    EXPECT_LT(Since(c, c.workDirectoryGoneAtTick), PAUSE_MS + PASS_MARGIN_MS);
 }
 
 TEST(Cleanup, RemovesReadOnlyFilesAndNestedDirectories) {

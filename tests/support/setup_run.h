@@ -69,8 +69,9 @@ constexpr unsigned long SETUP_RUN_LIMIT_MS = 120000;
 
 // The longest that a setup with nothing to do may take from its release to its end: loading its
 // libraries and ending under Wine, which a loaded machine stretches from a tenth of a second to
-// several times that, and no pause of the clean-up, which takes a second each.
-constexpr unsigned long NOTHING_TO_DO_MS = 5000;
+// over seven seconds (seen on two cores shared with busy loops), and none of the clean-up's ten
+// one-second passes that end a tree which will not go.
+constexpr unsigned long NOTHING_TO_DO_MS = 9500;
 
 // Waits up to timeoutMs for a released setup to end (a failure of the calling test when it does
 // not; it is then ended); its time counts from its release. whileRunning, when given, is called
