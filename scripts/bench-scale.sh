@@ -47,7 +47,7 @@ for size in $sizes; do
     bash "$root/scripts/bench-payload.sh" "$kind" "$work/payload" "$size"
     for form in $forms; do
         if [ "$form" = store ]; then options=(--store); else options=(--level "$form"); fi
-        for name in ${baseline:+base-}"$form" "$form"; do
+        for name in ${baseline:+"base-$form"} "$form"; do
             build_tool=$tool
             if [ "$name" != "$form" ]; then build_tool=$baseline; fi
             row "$name" "$size" "$build_tool" build --install "$work/payload" -o "$work/out" \

@@ -11,7 +11,7 @@ namespace encoder {
 namespace {
 
 // A block is sampled when the top bits of its hash are zero: one in 2^kSampleBits.
-constexpr std::uint32_t kSampleBits = 8;
+constexpr std::uint32_t kSampleBits = 4;
 // Twice as many slots as samples are expected, so that few samples lose their slot.
 constexpr std::uint32_t kMinSlotBits = 10;
 

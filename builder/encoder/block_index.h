@@ -31,7 +31,7 @@ class BlockHasher {
 // The hash of the block at pos, computed afresh.
 std::uint64_t BlockHash(const std::uint8_t* block);
 
-// Whether a block of this hash is sampled: about one position in 256.
+// Whether a block of this hash is sampled: about one position in 16.
 bool IsSampled(std::uint64_t hash);
 
 class BlockIndex {
