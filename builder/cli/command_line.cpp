@@ -205,7 +205,11 @@ void DeclareBuild(CLI::App& app, CommandLine& line) {
         ->allow_extra_args(false);
     AddFileOption(c, "-o,--output", o.output, "The setup executable to write")->required();
     CLI::Option* level =
-        c->add_option("--level", o.level, "Compression: 1 is the fastest, 10 the smallest")
+        c->add_option("--level", o.level,
+                      "Compression: 1 is the fastest, 10 the smallest. Memory: within 3 times "
+                      "the named block and 1 GiB; in step with the block its file, its stream and "
+                      "the check's copy, fixed about 0.3 GB at levels 1-6, 0.6 GB at 7-9 and "
+                      "0.9 GB at 10 with its 8 threads (each 61 MB; a few hundred KB at 1-9)")
             ->type_name("N")
             ->check(CLI::Range(encoder::kMinLevel, encoder::kMaxLevel))
             ->capture_default_str();

@@ -97,11 +97,4 @@ std::uint32_t BlockIndex::Find(std::uint32_t pos, std::uint64_t hash) const {
     return candidate;
 }
 
-std::uint32_t BlockIndex::FindAt(std::uint32_t pos) const {
-    if (input_.size() - pos < kBlockBytes) {
-        return kNoPosition;
-    }
-    return Find(pos, BlockHash(&input_[pos]));
-}
-
 } // namespace encoder

@@ -45,9 +45,6 @@ class BlockIndex {
     // kNoPosition. Only blocks that begin before the end added so far are found.
     std::uint32_t Find(std::uint32_t pos, std::uint64_t hash) const;
 
-    // Find for a position whose hash is not known yet.
-    std::uint32_t FindAt(std::uint32_t pos) const;
-
   private:
     std::uint32_t SlotOf(std::uint64_t hash) const;
 

@@ -34,16 +34,16 @@ void CheckDecodes(std::span<const std::uint8_t> stream, std::span<const std::uin
 // The header's fields, over the packed bytes that follow it in block.
 void FillHeader(std::vector<std::uint8_t>& block, std::uint32_t unpackedSize) {
     std::span<const std::uint8_t> packed = std::span(block).subspan(BLOCK_HEADER_SIZE);
-    std::vector<std::uint8_t> header;
-    bytes::AppendLe32(header, BLOCK_SIGNATURE);
-    bytes::AppendLe32(header, static_cast<std::uint32_t>(packed.size()));
-    bytes::AppendLe32(header, unpackedSize);
-    bytes::AppendLe32(header, BlockCrc(packed));
-    std::ranges::copy(header, block.begin());
+    bytes::WriteLe32(block, 0, BLOCK_SIGNATURE);
+    bytes::WriteLe32(block, BLOCK_PACKED_SIZE_OFFSET, static_cast<std::uint32_t>(packed.size()));
+    bytes::WriteLe32(block, BLOCK_UNPACKED_SIZE_OFFSET, unpackedSize);
+    bytes::WriteLe32(block, BLOCK_CRC_OFFSET, BlockCrc(packed));
 }
 
 std::vector<std::uint8_t> StoredBlock(std::span<const std::uint8_t> content) {
-    std::vector<std::uint8_t> block(BLOCK_HEADER_SIZE);
+    std::vector<std::uint8_t> block;
+    block.reserve(BLOCK_HEADER_SIZE + content.size());
+    block.resize(BLOCK_HEADER_SIZE);
     block.insert(block.end(), content.begin(), content.end());
     FillHeader(block, static_cast<std::uint32_t>(content.size()));
     return block;

@@ -25,21 +25,31 @@ PrefixChain::PrefixChain(std::span<const std::uint8_t> input, std::uint32_t pref
                          std::uint32_t ring, std::uint32_t first, const BlockIndex* blocks)
     : input_(input), prefixBytes_(prefixBytes), hashBits_(HashBitsFor(input.size())),
       mask_(std::min(ring, WholeRing(input.size())) - 1), ring_(mask_ + 1), first_(first),
-      added_(first), floor_(first), blocks_(blocks), head_(BucketCount(), kNoPosition),
-      previous_(ring_, kNoPosition) {}
+      added_(first), floor_(first), blocks_(blocks), hasher_(input),
+      head_(BucketCount(), kNoPosition), previous_(ring_, kNoPosition), farLinks_(ring_, false) {}
 
 void PrefixChain::AddUpTo(std::uint32_t end) {
     auto size = static_cast<std::uint32_t>(input_.size());
     for (; added_ < end && added_ + prefixBytes_ <= size; ++added_) {
         std::uint32_t& newest = head_[BucketOf(&input_[added_])];
-        previous_[added_ & mask_] = newest;
+        std::uint32_t far = FarLink(added_);
+        previous_[added_ & mask_] = far != kNoPosition ? far : newest;
+        farLinks_[added_ & mask_] = far != kNoPosition;
         newest = added_;
     }
     // Positions too near the end for a prefix have no chain.
     for (; added_ < end; ++added_) {
         previous_[added_ & mask_] = kNoPosition;
+        farLinks_[added_ & mask_] = false;
     }
     floor_ = std::max(first_, end > ring_ ? end - ring_ : 0);
+}
+
+std::uint32_t PrefixChain::FarLink(std::uint32_t pos) {
+    if (!blocks_ || input_.size() - pos < kBlockBytes) {
+        return kNoPosition;
+    }
+    return blocks_->Find(pos, hasher_.At(pos));
 }
 
 std::uint32_t PrefixChain::BucketOf(const std::uint8_t* prefix) const {
@@ -55,8 +65,8 @@ LazyChains::LazyChains(std::span<const std::uint8_t> input, const ChainDepths& d
 }
 
 LazyChains::LazyChains(std::span<const std::uint8_t> input, const ChainDepths& depths,
-                       std::uint32_t first, const BlockIndex* blocks)
-    : prefix4(input, kPrefix4Bytes, kLazyChainRing, first), blocks(blocks) {
+                       std::uint32_t first, const BlockIndex* farBlocks)
+    : prefix4(input, kPrefix4Bytes, kLazyChainRing, first), blocks(farBlocks) {
     if (depths.prefix8 != 0) {
         prefix8.emplace(input, kPrefix8Bytes, kLazyChainRing, first);
     }

@@ -24,24 +24,26 @@ class PrefixChain {
     // prefixBytes is kPrefix4Bytes or kPrefix8Bytes. This one covers the whole input at once.
     PrefixChain(std::span<const std::uint8_t> input, std::uint32_t prefixBytes);
     // Covers the last ring positions (a power of two) added, from first on. blocks, when given,
-    // stands in where the ring holds no earlier position: a far one that begins the same block.
+    // links a position that begins a block found there to that block's far place, in place of its
+    // nearer predecessors: the bytes it shares with it are many more than the prefix.
     PrefixChain(std::span<const std::uint8_t> input, std::uint32_t prefixBytes, std::uint32_t ring,
                 std::uint32_t first, const BlockIndex* blocks = nullptr);
 
-    // Adds the positions before end; those before end - ring are no longer reached.
+    // Adds the positions before end; those before end - ring are no longer reached. Far links go
+    // to the blocks added to blocks so far.
     void AddUpTo(std::uint32_t end);
 
-    // The last earlier position within the history whose prefix hashes like pos's, else the far
-    // one of blocks, else kNoPosition; kNoPosition for a pos before the history.
+    // The last earlier position within the history whose prefix hashes like pos's, or the far one
+    // that blocks linked it to, or kNoPosition; kNoPosition for a pos before the history.
     std::uint32_t Previous(std::uint32_t pos) const {
         if (pos < floor_) {
             return kNoPosition;
         }
         std::uint32_t previous = previous_[pos & mask_];
-        if (previous != kNoPosition && previous >= floor_) {
+        if (farLinks_[pos & mask_] || (previous != kNoPosition && previous >= floor_)) {
             return previous;
         }
-        return blocks_ ? blocks_->FindAt(pos) : kNoPosition;
+        return kNoPosition;
     }
 
     // The positions whose prefixes hash alike form one chain, that of their bucket.
@@ -49,6 +51,9 @@ class PrefixChain {
     std::uint32_t BucketOf(const std::uint8_t* prefix) const;
 
   private:
+    // The far place of the block at pos in blocks, or kNoPosition.
+    std::uint32_t FarLink(std::uint32_t pos);
+
     std::span<const std::uint8_t> input_;
     std::uint32_t prefixBytes_;
     std::uint32_t hashBits_;
@@ -58,8 +63,10 @@ class PrefixChain {
     std::uint32_t added_;
     std::uint32_t floor_; // the oldest position still held
     const BlockIndex* blocks_;
+    BlockHasher hasher_;
     std::vector<std::uint32_t> head_;
     std::vector<std::uint32_t> previous_;
+    std::vector<bool> farLinks_; // per ring slot: previous_ holds a far link
 };
 
 // The chains the lazy search of a level walks, and the index of far blocks it looks in besides.
@@ -68,7 +75,7 @@ struct LazyChains {
     LazyChains(std::span<const std::uint8_t> input, const ChainDepths& depths);
     // Chains of kLazyChainRing positions from first on.
     LazyChains(std::span<const std::uint8_t> input, const ChainDepths& depths, std::uint32_t first,
-               const BlockIndex* blocks);
+               const BlockIndex* farBlocks);
 
     void AddUpTo(std::uint32_t end);
 

@@ -1,5 +1,5 @@
 // Repeats beyond the history the chains hold: the index of far blocks finds them, whether the lazy
-// parse asks it directly or the far chain of the optimal parse hands its positions on.
+// parse asks it directly or the far chain of the optimal parse links positions to it.
 #include "builder/encoder/block_index.h"
 #include "builder/encoder/packed_block.h"
 #include "builder/encoder/prefix_chain.h"
@@ -28,15 +28,15 @@ TEST(FarRepeatTest, ABlockRepeatedFarBeyondTheChainsCostsAlmostNothing) {
 }
 
 // A ring of 1 MiB: the block at its start has left it by the time the block comes again.
-TEST(FarRepeatTest, TheFarChainHandsOnAFarBlockWhereItsRingHoldsNone) {
+TEST(FarRepeatTest, TheFarChainLinksAPositionToItsFarBlock) {
     constexpr std::uint32_t kRing = kMiB;
     constexpr std::uint32_t kBlock = 4096;
     Bytes input = Noise(3 * kRing, 9);
     std::copy_n(input.begin(), kBlock, input.begin() + 2 * kRing);
     encoder::BlockIndex blocks(input);
+    blocks.AddUpTo(2 * kRing);
     encoder::PrefixChain chain(input, encoder::kPrefix8Bytes, kRing, 0, &blocks);
     chain.AddUpTo(static_cast<std::uint32_t>(input.size()));
-    blocks.AddUpTo(2 * kRing);
     encoder::PrefixChain alone(input, encoder::kPrefix8Bytes, kRing, 0);
     alone.AddUpTo(static_cast<std::uint32_t>(input.size()));
     std::size_t found = 0;
