@@ -12,7 +12,7 @@ namespace {
 
 // A block is sampled when the top bits of its hash are zero: one in 2^kSampleBits.
 constexpr std::uint32_t kSampleBits = 4;
-// Twice as many slots as samples are expected, so that few samples lose their slot.
+// One to two slots per sample expected: 0.25 to 0.5 bytes per input byte.
 constexpr std::uint32_t kMinSlotBits = 10;
 
 // A random value per byte value; each byte's value is shifted one place further per byte that
@@ -63,8 +63,7 @@ std::uint64_t BlockHasher::At(std::uint32_t pos) {
 BlockIndex::BlockIndex(std::span<const std::uint8_t> input)
     : input_(input),
       slotBits_(std::max<std::uint32_t>(
-          kMinSlotBits,
-          static_cast<std::uint32_t>(std::bit_width(input.size() >> kSampleBits)) + 1)),
+          kMinSlotBits, static_cast<std::uint32_t>(std::bit_width(input.size() >> kSampleBits)))),
       slots_(std::size_t{1} << slotBits_, kNoPosition), hasher_(input) {}
 
 std::uint32_t BlockIndex::SlotOf(std::uint64_t hash) const {

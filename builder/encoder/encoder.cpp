@@ -28,7 +28,7 @@ namespace {
 // their plan are held for one part only. A part holds as many segments as threads are worth
 // running at once; where its parts lie depends on the input's size alone.
 constexpr std::uint32_t kLazyPartBytes = 16 * kSegmentBytes;
-constexpr std::uint32_t kTreePartBytes = 8 * kTreeSegmentBytes;
+constexpr std::uint32_t kTreePartBytes = 6 * kTreeSegmentBytes;
 // The far chain of the optimal parse holds a part and as much history before it.
 constexpr std::uint32_t kFarChainRing = 1u << 26;
 static_assert(kLazyChainRing >= 2 * kLazyPartBytes && kFarChainRing >= 2 * kTreePartBytes);
