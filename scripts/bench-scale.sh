@@ -4,7 +4,7 @@
 # time against input size (bench-scale.svg in the build tree). Not part of the test command.
 # Payloads (scripts/bench-payload.sh): the 16.5 MB pe payload of scripts/bench-levels.sh and
 # programs payloads of the other sizes.
-#   SIZES="16500000 300000000"  payload sizes; add 1500000000 for the largest (it needs ~6 GB)
+#   SIZES="16500000 300000000"  payload sizes; add 1500000000 for the largest (it needs ~3.5 GB)
 #   FORMS="store 1 6 9 10"      setup-pack forms measured
 #   BASELINE=...                an earlier setup-pack, measured beside the tree's own at every
 #                               form, in rows named base-FORM
