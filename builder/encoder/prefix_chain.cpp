@@ -9,8 +9,11 @@ namespace encoder {
 
 namespace {
 
+// The ring that holds an input of size positions, within what a 32-bit mask can index.
 std::uint32_t WholeRing(std::size_t size) {
-    return std::bit_ceil(std::max<std::uint32_t>(1, static_cast<std::uint32_t>(size)));
+    constexpr std::uint64_t kLargestRing = std::uint64_t{1} << 31;
+    return static_cast<std::uint32_t>(
+        std::min(std::bit_ceil(std::max<std::uint64_t>(1, size)), kLargestRing));
 }
 
 } // namespace
