@@ -4,7 +4,7 @@
 # time against input size (bench-scale.svg in the build tree). Not part of the test command.
 # Payloads (scripts/bench-payload.sh): the 16.5 MB pe payload of scripts/bench-levels.sh and
 # programs payloads of the other sizes.
-#   SIZES="16500000 300000000"  payload sizes; add 1500000000 for the largest (it needs ~6 GB)
+#   SIZES="16500000 300000000"  payload sizes; add 1500000000 for the largest (it needs ~3.5 GB)
 #   FORMS="store 1 6 9 10"      setup-pack forms measured
 #   BASELINE=...                an earlier setup-pack, measured beside the tree's own at every
 #                               form, in rows named base-FORM
@@ -47,7 +47,7 @@ for size in $sizes; do
     bash "$root/scripts/bench-payload.sh" "$kind" "$work/payload" "$size"
     for form in $forms; do
         if [ "$form" = store ]; then options=(--store); else options=(--level "$form"); fi
-        for name in ${baseline:+base-}"$form" "$form"; do
+        for name in ${baseline:+"base-$form"} "$form"; do
             build_tool=$tool
             if [ "$name" != "$form" ]; then build_tool=$baseline; fi
             row "$name" "$size" "$build_tool" build --install "$work/payload" -o "$work/out" \

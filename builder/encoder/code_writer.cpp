@@ -6,20 +6,20 @@
 
 namespace encoder {
 
-namespace {
-
 class CodeWriter {
   public:
-    CodeWriter(BitWriter& bits, std::span<const std::uint8_t> input, const StreamPlan& plan,
-               TokenStats& stats)
-        : bits_(bits), input_(input), plan_(plan), stats_(stats) {}
+    CodeWriter(BitWriter& bits, std::span<const std::uint8_t> input, TokenStats& stats)
+        : bits_(bits), input_(input), stats_(stats) {}
 
+    void Begin(const StreamPlan& plan);
     void LiteralWidth(const LiteralSetting& setting); // the first code of every stream
     void IndexBits(std::uint32_t indexBits); // at the start only when not the initial count
     void Singles(std::uint32_t pos, std::uint32_t length);
     void Copy(std::uint32_t length, std::uint32_t distance);
     void Raw(std::uint32_t pos, std::uint32_t length);
     void End();
+    SpanStart Next() const { return {pos_, lastOffset_}; }
+    void Advance(std::uint32_t length) { pos_ += length; }
 
   private:
     void Count(TokenKind kind) { ++stats_.counts[static_cast<std::size_t>(kind)]; }
@@ -27,16 +27,38 @@ class CodeWriter {
 
     BitWriter& bits_;
     std::span<const std::uint8_t> input_;
-    const StreamPlan& plan_;
+    const StreamPlan* plan_ = nullptr; // of the part being written
     TokenStats& stats_;
+    std::uint32_t pos_ = 0;
+    bool opened_ = false;
     std::uint32_t lastOffset_ = STREAM_INITIAL_LAST_OFFSET;
     LiteralSetting literal_{};
-    std::uint64_t literalsWritten_ = 0;
-    std::size_t nextSwitch_ = 0; // in plan_.literals
+    std::uint64_t literalsWritten_ = 0; // in the part
+    std::size_t nextSwitch_ = 0;        // in plan_->literals
     std::uint32_t indexBits_ = STREAM_INITIAL_INDEX_BITS;
-    std::uint64_t newOffsetCopies_ = 0;
-    std::size_t nextIndexSwitch_ = 0; // in plan_.offsets
+    std::uint64_t newOffsetCopies_ = 0; // in the part
+    std::size_t nextIndexSwitch_ = 0;   // in plan_->offsets
 };
+
+// The stream opens with its first literal setting; a later part changes the setting only where
+// its first switch differs.
+void CodeWriter::Begin(const StreamPlan& plan) {
+    plan_ = &plan;
+    literalsWritten_ = 0;
+    nextSwitch_ = 0;
+    newOffsetCopies_ = 0;
+    nextIndexSwitch_ = 0;
+    const LiteralSetting& first = plan.literals.front().setting;
+    if (!opened_) {
+        stats_.literalWidth = first.width;
+        stats_.literalBase = first.base;
+        stats_.indexBits = plan.offsets.front().indexBits;
+        LiteralWidth(first);
+        opened_ = true;
+    } else if (first.width == literal_.width && first.base == literal_.base) {
+        ++nextSwitch_;
+    }
+}
 
 void CodeWriter::LiteralWidth(const LiteralSetting& setting) {
     bool wide = setting.width == kWideLiteralBits;
@@ -54,9 +76,9 @@ void CodeWriter::LiteralWidth(const LiteralSetting& setting) {
 
 // A literal-width code goes before the literal that its switch names.
 void CodeWriter::Literal(std::uint8_t value) {
-    if (nextSwitch_ < plan_.literals.size() &&
-        plan_.literals[nextSwitch_].literal == literalsWritten_) {
-        LiteralWidth(plan_.literals[nextSwitch_].setting);
+    if (nextSwitch_ < plan_->literals.size() &&
+        plan_->literals[nextSwitch_].literal == literalsWritten_) {
+        LiteralWidth(plan_->literals[nextSwitch_].setting);
     }
     bits_.Put(kLiteralPrefix, kLiteralPrefixBits);
     bits_.Put(static_cast<std::uint8_t>(value - literal_.base), literal_.width);
@@ -97,9 +119,9 @@ void CodeWriter::Singles(std::uint32_t pos, std::uint32_t length) {
 // An index-bit code goes before the new-offset match that its switch names.
 void CodeWriter::Copy(std::uint32_t length, std::uint32_t distance) {
     if (OnlyNewOffsetWrites(length, distance, lastOffset_)) {
-        if (nextIndexSwitch_ < plan_.offsets.size() &&
-            plan_.offsets[nextIndexSwitch_].match == newOffsetCopies_) {
-            std::uint32_t indexBits = plan_.offsets[nextIndexSwitch_++].indexBits;
+        if (nextIndexSwitch_ < plan_->offsets.size() &&
+            plan_->offsets[nextIndexSwitch_].match == newOffsetCopies_) {
+            std::uint32_t indexBits = plan_->offsets[nextIndexSwitch_++].indexBits;
             if (indexBits != indexBits_) {
                 IndexBits(indexBits);
             }
@@ -154,31 +176,36 @@ void CodeWriter::End() {
     Count(TokenKind::End);
 }
 
-} // namespace
+StreamCodes::StreamCodes(BitWriter& bits, std::span<const std::uint8_t> input, TokenStats& stats)
+    : writer_(std::make_unique<CodeWriter>(bits, input, stats)) {}
 
-void WriteCodes(BitWriter& bits, std::span<const std::uint8_t> input, const SpanList& spans,
-                const StreamPlan& plan, TokenStats& stats) {
-    CodeWriter writer(bits, input, plan, stats);
-    writer.LiteralWidth(plan.literals.front().setting);
-    stats.literalWidth = plan.literals.front().setting.width;
-    stats.literalBase = plan.literals.front().setting.base;
-    stats.indexBits = plan.offsets.front().indexBits;
-    std::uint32_t pos = 0;
+StreamCodes::~StreamCodes() = default;
+
+void StreamCodes::Write(const SpanList& spans, const StreamPlan& plan) {
+    writer_->Begin(plan);
     for (const Span& span : spans) {
+        std::uint32_t pos = writer_->Next().pos;
         switch (span.kind) {
         case SpanKind::Singles:
-            writer.Singles(pos, span.length);
+            writer_->Singles(pos, span.length);
             break;
         case SpanKind::Copy:
-            writer.Copy(span.length, span.distance);
+            writer_->Copy(span.length, span.distance);
             break;
         case SpanKind::Raw:
-            writer.Raw(pos, span.length);
+            writer_->Raw(pos, span.length);
             break;
         }
-        pos += span.length;
+        writer_->Advance(span.length);
     }
-    writer.End();
+}
+
+SpanStart StreamCodes::Next() const {
+    return writer_->Next();
+}
+
+void StreamCodes::End() {
+    writer_->End();
 }
 
 } // namespace encoder

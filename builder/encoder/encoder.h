@@ -62,4 +62,8 @@ struct TokenStats {
 std::vector<std::uint8_t> EncodeStream(std::span<const std::uint8_t> input,
                                        const EncoderOptions& options, TokenStats* stats = nullptr);
 
+// EncodeStream that appends the stream to out, so that it can follow a header without a copy.
+void AppendStream(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> input,
+                  const EncoderOptions& options, TokenStats* stats = nullptr);
+
 } // namespace encoder

@@ -7,7 +7,7 @@ namespace encoder {
 
 MatchFinder::MatchFinder(std::span<const std::uint8_t> input, ChainDepths depths,
                          const LazyChains& chains, std::uint32_t first)
-    : ShortMatches(input), depths_(depths), chains_(chains), added_(first) {}
+    : ShortMatches(input), depths_(depths), chains_(chains), added_(first), hasher_(input) {}
 
 void MatchFinder::AddUpTo(std::uint32_t pos) {
     for (; added_ < pos; ++added_) {
@@ -43,7 +43,21 @@ std::span<const Match> MatchFinder::FindMatches(std::uint32_t pos, std::uint32_t
     if (WalkPrefix4(walk, reached) && depths_.prefix8 != 0 && limit >= kPrefix8Bytes) {
         WalkPrefix8(walk, reached);
     }
+    if (chains_.blocks && walk.longest < niceLength && walk.longest < limit &&
+        limit >= kBlockBytes) {
+        LookFar(walk);
+    }
     return matches_;
+}
+
+// The matches stay nearest first: a far block nearer than the chains' last match is one they
+// have already measured, or passed for a nearer one.
+void MatchFinder::LookFar(Walk& walk) {
+    std::uint32_t candidate = chains_.blocks->Find(walk.pos, hasher_.At(walk.pos));
+    if (candidate != kNoPosition &&
+        (matches_.empty() || walk.pos - candidate > matches_.back().distance)) {
+        Examine(walk, candidate);
+    }
 }
 
 bool MatchFinder::WalkPrefix4(Walk& walk, std::uint32_t& reached) {

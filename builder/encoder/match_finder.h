@@ -4,7 +4,9 @@
 // reach much farther back for the same number of steps, and the last place of every 3-byte prefix
 // and of every byte pair for the short matches, which only pay when they are near. The chains
 // cover the whole input and are shared; positions must be added to the pair and triple tables in
-// order before they are searched from.
+// order before they are searched from. Where the chains cover a bounded history, an index of far
+// blocks finds the long repeats beyond it.
+#include "builder/encoder/block_index.h"
 #include "builder/encoder/parse_types.h"
 #include "builder/encoder/short_matches.h"
 
@@ -36,7 +38,8 @@ class MatchFinder : public ShortMatches {
     void AddUpTo(std::uint32_t pos);
 
     // Matches of at least 4 bytes at pos, nearest first, each longer than the one before; the walk
-    // ends after the chain depths or at a match of niceLength bytes. Valid until the next call.
+    // ends after the chain depths or at a match of niceLength bytes, and a far block is looked up
+    // after it. Valid until the next call; cheapest when pos moves forward from call to call.
     std::span<const Match> FindMatches(std::uint32_t pos, std::uint32_t niceLength);
 
     // Distance to the last earlier occurrence of the two bytes at pos, 0 if none.
@@ -61,10 +64,13 @@ class MatchFinder : public ShortMatches {
     void WalkPrefix8(Walk& walk, std::uint32_t reached);
     // Records the candidate's match if it is longer than the longest; true when the walk is done.
     bool Examine(Walk& walk, std::uint32_t candidate);
+    // Looks for a far block equal to the one at pos.
+    void LookFar(Walk& walk);
 
     ChainDepths depths_;
     const LazyChains& chains_;
     std::uint32_t added_;
+    BlockHasher hasher_;
     std::vector<Match> matches_;
 };
 

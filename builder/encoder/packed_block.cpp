@@ -31,14 +31,21 @@ void CheckDecodes(std::span<const std::uint8_t> stream, std::span<const std::uin
     }
 }
 
-std::vector<std::uint8_t> Block(std::span<const std::uint8_t> packed, std::uint32_t unpackedSize) {
+// The header's fields, over the packed bytes that follow it in block.
+void FillHeader(std::vector<std::uint8_t>& block, std::uint32_t unpackedSize) {
+    std::span<const std::uint8_t> packed = std::span(block).subspan(BLOCK_HEADER_SIZE);
+    bytes::WriteLe32(block, 0, BLOCK_SIGNATURE);
+    bytes::WriteLe32(block, BLOCK_PACKED_SIZE_OFFSET, static_cast<std::uint32_t>(packed.size()));
+    bytes::WriteLe32(block, BLOCK_UNPACKED_SIZE_OFFSET, unpackedSize);
+    bytes::WriteLe32(block, BLOCK_CRC_OFFSET, BlockCrc(packed));
+}
+
+std::vector<std::uint8_t> StoredBlock(std::span<const std::uint8_t> content) {
     std::vector<std::uint8_t> block;
-    block.reserve(BLOCK_HEADER_SIZE + packed.size());
-    bytes::AppendLe32(block, BLOCK_SIGNATURE);
-    bytes::AppendLe32(block, static_cast<std::uint32_t>(packed.size()));
-    bytes::AppendLe32(block, unpackedSize);
-    bytes::AppendLe32(block, BlockCrc(packed));
-    block.insert(block.end(), packed.begin(), packed.end());
+    block.reserve(BLOCK_HEADER_SIZE + content.size());
+    block.resize(BLOCK_HEADER_SIZE);
+    block.insert(block.end(), content.begin(), content.end());
+    FillHeader(block, static_cast<std::uint32_t>(content.size()));
     return block;
 }
 
@@ -50,16 +57,25 @@ std::vector<std::uint8_t> MakePackedBlock(std::span<const std::uint8_t> content,
         throw std::length_error("content of " + std::to_string(content.size()) +
                                 " bytes exceeds the 32-bit sizes of a packed block");
     }
-    auto size = static_cast<std::uint32_t>(content.size());
     if (options.store || content.empty()) {
-        return Block(content, size);
+        return StoredBlock(content);
     }
-    std::vector<std::uint8_t> stream = EncodeStream(content, options.encoder);
+    // The stream is written in place after the header, so that the block needs no copy of it, into
+    // room for as many bytes as the content: a longer stream is not used, and a shorter one never
+    // moves while it grows.
+    std::vector<std::uint8_t> block(BLOCK_HEADER_SIZE);
+    block.reserve(BLOCK_HEADER_SIZE + content.size());
+    AppendStream(block, content, options.encoder);
+    std::span<const std::uint8_t> stream = std::span(block).subspan(BLOCK_HEADER_SIZE);
     if (stream.size() >= content.size()) {
-        return Block(content, size);
+        block = {};
+        return StoredBlock(content);
     }
     CheckDecodes(stream, content);
-    return Block(stream, size);
+    FillHeader(block, static_cast<std::uint32_t>(content.size()));
+    // The room left is given back once the check's copy of the content is gone.
+    block.shrink_to_fit();
+    return block;
 }
 
 } // namespace encoder

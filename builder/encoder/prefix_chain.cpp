@@ -2,18 +2,57 @@
 
 #include "builder/encoder/byte_match.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace encoder {
 
+namespace {
+
+// The ring that holds an input of size positions, within what a 32-bit mask can index.
+std::uint32_t WholeRing(std::size_t size) {
+    constexpr std::uint64_t kLargestRing = std::uint64_t{1} << 31;
+    return static_cast<std::uint32_t>(
+        std::min(std::bit_ceil(std::max<std::uint64_t>(1, size)), kLargestRing));
+}
+
+} // namespace
+
 PrefixChain::PrefixChain(std::span<const std::uint8_t> input, std::uint32_t prefixBytes)
-    : prefixBytes_(prefixBytes), hashBits_(HashBitsFor(input.size())),
-      previous_(input.size(), kNoPosition) {
-    std::vector<std::uint32_t> head(BucketCount(), kNoPosition);
-    auto size = static_cast<std::uint32_t>(input.size());
-    for (std::uint32_t pos = 0; pos + prefixBytes <= size; ++pos) {
-        std::uint32_t& newest = head[BucketOf(&input[pos])];
-        previous_[pos] = newest;
-        newest = pos;
+    : PrefixChain(input, prefixBytes, WholeRing(input.size()), 0) {
+    AddUpTo(static_cast<std::uint32_t>(input.size()));
+}
+
+// A ring larger than the input holds all of it.
+PrefixChain::PrefixChain(std::span<const std::uint8_t> input, std::uint32_t prefixBytes,
+                         std::uint32_t ring, std::uint32_t first, const BlockIndex* blocks)
+    : input_(input), prefixBytes_(prefixBytes), hashBits_(HashBitsFor(input.size())),
+      mask_(std::min(ring, WholeRing(input.size())) - 1), ring_(mask_ + 1), first_(first),
+      added_(first), floor_(first), blocks_(blocks), hasher_(input),
+      head_(BucketCount(), kNoPosition), previous_(ring_, kNoPosition), farLinks_(ring_, false) {}
+
+void PrefixChain::AddUpTo(std::uint32_t end) {
+    auto size = static_cast<std::uint32_t>(input_.size());
+    for (; added_ < end && added_ + prefixBytes_ <= size; ++added_) {
+        std::uint32_t& newest = head_[BucketOf(&input_[added_])];
+        std::uint32_t far = FarLink(added_);
+        previous_[added_ & mask_] = far != kNoPosition ? far : newest;
+        farLinks_[added_ & mask_] = far != kNoPosition;
+        newest = added_;
     }
+    // Positions too near the end for a prefix have no chain.
+    for (; added_ < end; ++added_) {
+        previous_[added_ & mask_] = kNoPosition;
+        farLinks_[added_ & mask_] = false;
+    }
+    floor_ = std::max(first_, end > ring_ ? end - ring_ : 0);
+}
+
+std::uint32_t PrefixChain::FarLink(std::uint32_t pos) {
+    if (!blocks_ || input_.size() - pos < kBlockBytes) {
+        return kNoPosition;
+    }
+    return blocks_->Find(pos, hasher_.At(pos));
 }
 
 std::uint32_t PrefixChain::BucketOf(const std::uint8_t* prefix) const {
@@ -25,6 +64,21 @@ LazyChains::LazyChains(std::span<const std::uint8_t> input, const ChainDepths& d
     : prefix4(input, kPrefix4Bytes) {
     if (depths.prefix8 != 0) {
         prefix8.emplace(input, kPrefix8Bytes);
+    }
+}
+
+LazyChains::LazyChains(std::span<const std::uint8_t> input, const ChainDepths& depths,
+                       std::uint32_t first, const BlockIndex* farBlocks)
+    : prefix4(input, kPrefix4Bytes, kLazyChainRing, first), blocks(farBlocks) {
+    if (depths.prefix8 != 0) {
+        prefix8.emplace(input, kPrefix8Bytes, kLazyChainRing, first);
+    }
+}
+
+void LazyChains::AddUpTo(std::uint32_t end) {
+    prefix4.AddUpTo(end);
+    if (prefix8) {
+        prefix8->AddUpTo(end);
     }
 }
 

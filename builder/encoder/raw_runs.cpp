@@ -19,26 +19,32 @@ struct ByteRange {
     std::uint32_t end;
 };
 
-// What each byte costs in the parse; a copy's bits are shared among its bytes.
-std::vector<std::uint32_t> ByteCosts(std::span<const std::uint8_t> input, const SpanList& spans,
-                                     const CostModel& model) {
-    std::vector<std::uint32_t> costs(input.size());
-    std::uint32_t pos = 0;
-    std::uint32_t lastOffset = STREAM_INITIAL_LAST_OFFSET;
+// What each byte of the spans costs in the parse, from start.pos on; a copy's bits are shared
+// among its bytes.
+std::vector<std::uint32_t> ByteCosts(std::span<const std::uint8_t> input, SpanStart start,
+                                     const SpanList& spans, const CostModel& model) {
+    std::vector<std::uint32_t> costs;
+    std::size_t bytes = 0;
+    for (const Span& span : spans) {
+        bytes += span.length;
+    }
+    costs.reserve(bytes);
+    std::uint32_t pos = start.pos;
+    std::uint32_t lastOffset = start.lastOffset;
     for (const Span& span : spans) {
         if (span.kind == SpanKind::Copy) {
             CopyCoding coding =
                 ChooseCopyCoding(span.length, span.distance, lastOffset, model.indexBits);
             std::uint32_t share =
                 static_cast<std::uint32_t>(coding.bits * kCostScale / span.length);
-            std::fill_n(costs.begin() + pos, span.length, share);
+            costs.insert(costs.end(), span.length, share);
             lastOffset = span.distance;
             pos += span.length;
             continue;
         }
         for (std::uint32_t end = pos + span.length; pos < end; ++pos) {
-            costs[pos] = static_cast<std::uint32_t>(
-                SingleCodeBits(ChooseSingleCode(input, pos), model.literalWidth) * kCostScale);
+            costs.push_back(static_cast<std::uint32_t>(
+                SingleCodeBits(ChooseSingleCode(input, pos), model.literalWidth) * kCostScale));
         }
     }
     return costs;
@@ -118,12 +124,12 @@ SpanList CutIntoStretches(const SpanList& spans, const std::vector<ByteRange>& s
 
 } // namespace
 
-SpanList PlaceRawRuns(std::span<const std::uint8_t> input, const SpanList& spans,
+SpanList PlaceRawRuns(std::span<const std::uint8_t> input, SpanStart start, const SpanList& spans,
                       const CostModel& model) {
     if (input.size() < STREAM_RAW_RUN_LENGTH) {
         return spans;
     }
-    std::vector<ByteRange> stretches = FindRawStretches(ByteCosts(input, spans, model));
+    std::vector<ByteRange> stretches = FindRawStretches(ByteCosts(input, start, spans, model));
     if (stretches.empty()) {
         return spans;
     }

@@ -9,9 +9,9 @@
 
 namespace encoder {
 
-// The spans of the result cover the same bytes. Copies cut at the edge of a raw stretch keep their
-// distance and may need resolving again (ResolveCopies).
-SpanList PlaceRawRuns(std::span<const std::uint8_t> input, const SpanList& spans,
+// The spans, which begin at start, cover the same bytes in the result. Copies cut at the edge of a
+// raw stretch keep their distance and may need resolving again (ResolveCopies).
+SpanList PlaceRawRuns(std::span<const std::uint8_t> input, SpanStart start, const SpanList& spans,
                       const CostModel& model);
 
 } // namespace encoder

@@ -20,10 +20,9 @@ struct Cancelled {};
 // What the threads share while they take segments in turn.
 class SegmentJobs {
   public:
-    SegmentJobs(std::span<const std::uint8_t> input, std::uint32_t segmentBytes,
+    SegmentJobs(std::span<const std::uint8_t> input, Segment range, std::uint32_t segmentBytes,
                 const SegmentParser& parse)
-        : input_(input), parse_(parse),
-          segments_(SplitIntoSegments(static_cast<std::uint32_t>(input.size()), segmentBytes)),
+        : input_(input), parse_(parse), segments_(SplitIntoSegments(range, segmentBytes)),
           results_(segments_.size()) {}
 
     void Work();
@@ -123,22 +122,23 @@ SpanList SegmentJobs::Join() const {
 
 } // namespace
 
-std::vector<Segment> SplitIntoSegments(std::uint32_t size, std::uint32_t segmentBytes) {
+std::vector<Segment> SplitIntoSegments(Segment range, std::uint32_t segmentBytes) {
     std::vector<Segment> segments;
-    for (std::uint32_t begin = 0; begin < size; begin += std::min(size - begin, segmentBytes)) {
-        std::uint32_t end = begin + std::min(size - begin, segmentBytes);
+    for (std::uint32_t begin = range.begin; begin < range.end;) {
+        std::uint32_t end = begin + std::min(range.end - begin, segmentBytes);
         segments.push_back({begin, end});
+        begin = end;
     }
     return segments;
 }
 
-SpanList ParseSegments(std::span<const std::uint8_t> input, std::uint32_t segmentBytes,
-                       const SegmentParser& parse, unsigned threads,
+SpanList ParseSegments(std::span<const std::uint8_t> input, Segment range,
+                       std::uint32_t segmentBytes, const SegmentParser& parse, unsigned threads,
                        const ParseProgress& progress) {
-    if (input.size() <= segmentBytes) {
-        return parse(input, 0, progress);
+    if (range.end - range.begin <= segmentBytes) {
+        return parse(input.first(range.end), range.begin, progress);
     }
-    SegmentJobs jobs(input, segmentBytes, parse);
+    SegmentJobs jobs(input, range, segmentBytes, parse);
     if (threads == 0) {
         threads = std::max(1u, std::thread::hardware_concurrency());
     }

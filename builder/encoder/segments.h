@@ -22,17 +22,20 @@ struct Segment {
     std::uint32_t end;
 };
 
-std::vector<Segment> SplitIntoSegments(std::uint32_t size, std::uint32_t segmentBytes);
+// The segments of segmentBytes (the last one shorter) that make up range.
+std::vector<Segment> SplitIntoSegments(Segment range, std::uint32_t segmentBytes);
 
 // Parses window, the input up to a segment's end, from the segment's begin (see ParseInput);
 // reports progress in bytes from begin.
 using SegmentParser = std::function<SpanList(std::span<const std::uint8_t> window,
                                              std::uint32_t begin, const ParseProgress& progress)>;
 
-// The parses of every segment of segmentBytes, joined. Progress reaches the calling thread only,
-// with the bytes parsed in all segments. threads 0 takes one per core. An exception from a parse
-// or from progress ends the others early and reaches the caller.
-SpanList ParseSegments(std::span<const std::uint8_t> input, std::uint32_t segmentBytes,
-                       const SegmentParser& parse, unsigned threads, const ParseProgress& progress);
+// The parses of every segment of segmentBytes in range, joined. Progress reaches the calling
+// thread only, with the bytes of range parsed in all segments. threads 0 takes one per core, and
+// no more threads run than range has segments. An exception from a parse or from progress ends the
+// others early and reaches the caller.
+SpanList ParseSegments(std::span<const std::uint8_t> input, Segment range,
+                       std::uint32_t segmentBytes, const SegmentParser& parse, unsigned threads,
+                       const ParseProgress& progress);
 
 } // namespace encoder

@@ -1,6 +1,8 @@
 #pragma once
 // The parse of an input: consecutive spans that together cover it, each written as one kind of
 // code. Which code a copy gets is settled only when it is written (see ChooseCopyCoding).
+#include "pack/stream_format.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +21,13 @@ struct Span {
 };
 
 using SpanList = std::vector<Span>;
+
+// Where a part of the stream begins: its first input position and the last offset the codes before
+// it leave.
+struct SpanStart {
+    std::uint32_t pos = 0;
+    std::uint32_t lastOffset = STREAM_INITIAL_LAST_OFFSET;
+};
 
 // Appends a span, folding a Singles or Raw span into a preceding one of the same kind.
 inline void AppendSpan(SpanList& spans, Span span) {

@@ -10,9 +10,8 @@ namespace {
 
 // The setting that suits every literal of the stream is the one the schedule prefers.
 std::vector<LiteralSwitch> ChooseLiteralWidths(std::span<const std::uint8_t> input,
-                                               const SpanList& spans) {
+                                               std::uint32_t pos, const SpanList& spans) {
     std::vector<std::uint8_t> literals;
-    std::uint32_t pos = 0;
     for (const Span& span : spans) {
         if (span.kind != SpanKind::Singles) {
             pos += span.length;
@@ -28,9 +27,8 @@ std::vector<LiteralSwitch> ChooseLiteralWidths(std::span<const std::uint8_t> inp
 }
 
 // Distances of the copies that only a new-offset match can write.
-std::vector<std::uint32_t> NewOffsetDistances(const SpanList& spans) {
+std::vector<std::uint32_t> NewOffsetDistances(const SpanList& spans, std::uint32_t lastOffset) {
     std::vector<std::uint32_t> distances;
-    std::uint32_t lastOffset = STREAM_INITIAL_LAST_OFFSET;
     for (const Span& span : spans) {
         if (span.kind != SpanKind::Copy) {
             continue;
@@ -45,10 +43,9 @@ std::vector<std::uint32_t> NewOffsetDistances(const SpanList& spans) {
 
 } // namespace
 
-SpanList ResolveCopies(const SpanList& spans) {
+SpanList ResolveCopies(const SpanList& spans, std::uint32_t lastOffset) {
     SpanList out;
     out.reserve(spans.size());
-    std::uint32_t lastOffset = STREAM_INITIAL_LAST_OFFSET;
     for (const Span& span : spans) {
         // Validity does not depend on the index-bit count, so any count will do here.
         if (span.kind == SpanKind::Copy &&
@@ -65,10 +62,11 @@ SpanList ResolveCopies(const SpanList& spans) {
     return out;
 }
 
-StreamPlan ChoosePlan(std::span<const std::uint8_t> input, const SpanList& spans) {
-    std::vector<std::uint32_t> distances = NewOffsetDistances(spans);
+StreamPlan ChoosePlan(std::span<const std::uint8_t> input, SpanStart start, const SpanList& spans) {
+    std::vector<std::uint32_t> distances = NewOffsetDistances(spans, start.lastOffset);
     std::uint32_t indexBits = ChooseIndexBits(distances);
-    return {ChooseLiteralWidths(input, spans), ScheduleIndexBits(distances, indexBits), indexBits};
+    return {ChooseLiteralWidths(input, start.pos, spans), ScheduleIndexBits(distances, indexBits),
+            indexBits};
 }
 
 } // namespace encoder

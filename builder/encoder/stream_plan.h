@@ -16,12 +16,15 @@ struct StreamPlan {
     std::uint32_t indexBits;             // the one count best for the whole stream
 };
 
-// Turns every copy that no code can express with the last offset it now follows into singles.
-SpanList ResolveCopies(const SpanList& spans);
+// Turns every copy that no code can express with the last offset it now follows into singles; the
+// spans follow a last offset of lastOffset.
+SpanList ResolveCopies(const SpanList& spans,
+                       std::uint32_t lastOffset = STREAM_INITIAL_LAST_OFFSET);
 
 // 7-bit literals wherever the literals of the spans lie within 128 values (mod 256) long enough
 // for the saving to pay for the codes; the index-bit counts that write the new-offset matches in
-// the fewest bits, changing where their offsets change enough to pay for the codes.
-StreamPlan ChoosePlan(std::span<const std::uint8_t> input, const SpanList& spans);
+// the fewest bits, changing where their offsets change enough to pay for the codes. The spans
+// begin at start; the switches count literals and matches from there.
+StreamPlan ChoosePlan(std::span<const std::uint8_t> input, SpanStart start, const SpanList& spans);
 
 } // namespace encoder

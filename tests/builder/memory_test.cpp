@@ -1,6 +1,7 @@
 // setup-pack under an address-space limit (prlimit --as), on crafted setups whose declared sizes
 // and directories would make a careless reader take gigabytes, and on a build with a large pack.
 // The tool is a build without sanitizers, whose shadow memory no such limit allows.
+#include "tests/builder/limited_run.h"
 #include "tests/builder/payload_files.h"
 #include "tests/builder/setup_crafting.h"
 #include "tests/builder/tool_run.h"
@@ -13,14 +14,6 @@ constexpr std::uint64_t kMegabyte = 1024 * 1024;
 // What the tool itself maps before it reads anything (code, libraries, stacks), with room to
 // spare.
 constexpr std::uint64_t kBaseline = 64 * kMegabyte;
-
-CommandResult RunLimited(std::uint64_t limit, const std::vector<std::string>& arguments) {
-    std::vector<std::string> command{"prlimit", "--as=" + std::to_string(limit), "--",
-                                     SETUP_PACK_UNSANITIZED};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    // One malloc arena: each further one reserves 64 MB of address space.
-    return RunCommand(command, {"MALLOC_ARENA_MAX=1"});
-}
 
 TEST(BoundedMemory, VerifyAndExtractDoNotAllocateTheUnpackedSizesABlockClaims) {
     fs::path dir = FreshTestDirectory();

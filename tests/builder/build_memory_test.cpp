@@ -1,0 +1,48 @@
+// setup-pack build under an address-space limit (prlimit --as) of three times its installer and
+// a GiB, at the default level and at the highest lazy one, which keeps two chains.
+#include "tests/builder/limited_run.h"
+#include "tests/builder/payload_files.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+constexpr std::uint64_t kGiB = 1024 * kMiB;
+
+// Blocks of 1 MiB: noise, then three copies of it, in turn. Three quarters compress to nothing, and
+// the encoder gets through it fast.
+Bytes NoiseAndRepeats(std::uint64_t size) {
+    Bytes bytes;
+    bytes.reserve(size);
+    for (unsigned block = 0; bytes.size() < size; ++block) {
+        if (block % 4 == 0) {
+            Bytes noise = Noise(kMiB, block);
+            bytes.insert(bytes.end(), noise.begin(), noise.end());
+        } else {
+            bytes.insert(bytes.end(), bytes.end() - kMiB, bytes.end());
+        }
+    }
+    return bytes;
+}
+
+TEST(BuildMemory, ALargeInstallerBuildsWithinThreeTimesItsSizeAndAGibibyte) {
+    fs::path dir = FreshTestDirectory();
+    constexpr std::uint64_t kInstaller = 256 * kMiB;
+    constexpr std::uint64_t kLimit = 3 * kInstaller + kGiB;
+    fs::path install = dir / "install.exe";
+    WriteBytes(install, NoiseAndRepeats(kInstaller));
+    for (int level : {6, 9}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        fs::path setup = dir / ("setup-" + std::to_string(level) + ".exe");
+        CommandResult build =
+            RunLimited(kLimit, {"build", "--stub", LAUNCHER_STUB, "--install", install.string(),
+                                "--level", std::to_string(level), "-o", setup.string()});
+        ASSERT_EQ(build.exitCode, 0) << build.err;
+        EXPECT_LT(fs::file_size(setup), kInstaller * 5 / 16);
+        CommandResult verify = RunLimited(kLimit, {"verify", setup.string()});
+        EXPECT_EQ(verify.exitCode, 0) << verify.err;
+    }
+}
+
+} // namespace
