@@ -12,13 +12,19 @@ bash "$root/scripts/install-deps.sh"
 # The packages first, from a Release tree built with GCC, Debian's default compiler: it compiles
 # every source of the tools and the launcher, and with the benchmarks added those too, so that a
 # warning only GCC reports in them cannot go unseen. The package test in the tree below uses them
-# from build/package.
+# from build/package, and its tests take that tree's setup-pack (built without sanitizers) and
+# Windows tool rather than building them again.
 BUILD_DIR="$build-gcc" bash "$root/scripts/package.sh" -DBENCH=ON
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSANITIZE=ON -DFUZZ=ON \
-    -DSETUP_PACK_PACKAGE_DIR="$root/build/package"
-cmake --build "$build" -j"$jobs"
-
-bash "$root/scripts/wine-prefix.sh" "$build/wine"
+    -DSETUP_PACK_PACKAGE_DIR="$root/build/package" -DRELEASE_TREE="$build-gcc"
+# The Wine prefix is made meanwhile: that waits on Wine far more than it computes.
 trap 'WINEPREFIX="$build/wine" wineserver -k >/dev/null 2>&1 || true' EXIT
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900
+bash "$root/scripts/wine-prefix.sh" "$build/wine" &
+prefix=$!
+cmake --build "$build" -j"$jobs"
+wait "$prefix"
+
+# Twice as many tests at once as there are cores: most of the time goes to the Wine tests, which
+# wait on Wine's processes and server and keep a quarter of the cores busy.
+ctest --test-dir "$build" --output-on-failure -j$((2 * jobs)) --timeout 900
