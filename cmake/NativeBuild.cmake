@@ -3,6 +3,8 @@ option(SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF
 option(FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 option(BENCH "Build the benchmarks" OFF)
 option(WITH_WIN32 "Cross-build the launcher and its Win32 tests" ON)
+set(RELEASE_TREE "" CACHE PATH "A build tree of these sources without sanitizers (scripts/package.sh's) \
+whose setup-pack and Windows tool the tests take instead of this tree building them again")
 set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "Debian's googletest sources")
 
 if(SANITIZE)
@@ -24,6 +26,27 @@ add_subdirectory(builder)
 # Run at link time by the cross build, for its launcher images.
 add_executable(run-from-swap ${CMAKE_CURRENT_LIST_DIR}/run_from_swap.cpp)
 target_link_libraries(run-from-swap PRIVATE pe_lib)
+
+# What the tests may take from the release tree (its release-tools.cmake, written below): the tool
+# built without sanitizers, and the Windows tool.
+if(RELEASE_TREE)
+    include(${RELEASE_TREE}/release-tools.cmake)
+    foreach(tool IN ITEMS ${RELEASE_SETUP_PACK} ${RELEASE_WINDOWS_SETUP_PACK})
+        if(NOT EXISTS ${tool})
+            message(FATAL_ERROR "${tool} is missing: build ${RELEASE_TREE} first")
+        endif()
+    endforeach()
+endif()
+# The Windows tool, for its tests and the zip: the release tree's, or the one this tree builds in
+# win32-tool (cmake/Win32Project.cmake).
+set(WINDOWS_TOOL_BINARY_DIR ${CMAKE_BINARY_DIR}/win32-tool)
+set(BUILT_WINDOWS_SETUP_PACK ${WINDOWS_TOOL_BINARY_DIR}/builder/cli/setup-pack.exe)
+if(RELEASE_WINDOWS_SETUP_PACK)
+    set(WINDOWS_SETUP_PACK ${RELEASE_WINDOWS_SETUP_PACK})
+else()
+    set(WINDOWS_SETUP_PACK ${BUILT_WINDOWS_SETUP_PACK})
+endif()
+
 if(SETUP_PACK_TESTS)
     add_subdirectory(tests)
 endif()
@@ -37,4 +60,14 @@ endif()
 if(WITH_WIN32)
     include(${CMAKE_CURRENT_LIST_DIR}/Win32Project.cmake)
     include(${CMAKE_CURRENT_LIST_DIR}/Packaging.cmake)
+endif()
+
+# For a tree that names this one as its RELEASE_TREE.
+if(NOT SANITIZE)
+    set(windows_tool "")
+    if(WITH_WIN32)
+        set(windows_tool ${WINDOWS_SETUP_PACK})
+    endif()
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/release-tools.cmake CONTENT
+        "set(RELEASE_SETUP_PACK \"$<TARGET_FILE:setup-pack>\")\nset(RELEASE_WINDOWS_SETUP_PACK \"${windows_tool}\")\n")
 endif()

@@ -27,9 +27,8 @@ endforeach()
 file(WRITE ${CMAKE_BINARY_DIR}/win32-tests.cmake "subdirs(\"${WIN32_BINARY_DIR}\")\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/win32-tests.cmake)
 
-# setup-pack for Windows, from the same sources; its tests run under Wine from this tree.
-set(WINDOWS_TOOL_BINARY_DIR ${CMAKE_BINARY_DIR}/win32-tool)
-set(WINDOWS_SETUP_PACK ${WINDOWS_TOOL_BINARY_DIR}/builder/cli/setup-pack.exe)
+# setup-pack for Windows, from the same sources; its tests run under Wine from this tree. Built only
+# on request where the release tree gives one.
 ExternalProject_Add(win32-tool
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${WINDOWS_TOOL_BINARY_DIR}
@@ -39,16 +38,25 @@ ExternalProject_Add(win32-tool
         -DWINDOWS_TOOL=ON
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS ${WINDOWS_SETUP_PACK}
+    BUILD_BYPRODUCTS ${BUILT_WINDOWS_SETUP_PACK}
     USES_TERMINAL_BUILD ON)
+set(tool_folders $<TARGET_FILE_DIR:setup-pack>)
+if(RELEASE_WINDOWS_SETUP_PACK)
+    set_target_properties(win32-tool PROPERTIES EXCLUDE_FROM_ALL ON)
+else()
+    list(APPEND tool_folders ${WINDOWS_TOOL_BINARY_DIR}/builder/cli)
+endif()
 
 # The launchers the tools copy, placed where setup-pack build looks for them when --stub is not
 # given, so that the tools of the build tree work as installed ones do. The package and the zip
 # ship the same list.
 set(SETUP_PACK_LAUNCHERS ${WIN32_BINARY_DIR}/setup.exe ${WIN32_BINARY_DIR}/setup-passthrough.exe)
-add_custom_target(launchers-beside-tools ALL
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SETUP_PACK_LAUNCHERS} $<TARGET_FILE_DIR:setup-pack>
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SETUP_PACK_LAUNCHERS}
-            ${WINDOWS_TOOL_BINARY_DIR}/builder/cli
-    VERBATIM)
-add_dependencies(launchers-beside-tools win32 win32-tool setup-pack)
+set(copies)
+foreach(folder IN LISTS tool_folders)
+    list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SETUP_PACK_LAUNCHERS} ${folder})
+endforeach()
+add_custom_target(launchers-beside-tools ALL ${copies} VERBATIM)
+add_dependencies(launchers-beside-tools win32 setup-pack)
+if(NOT RELEASE_WINDOWS_SETUP_PACK)
+    add_dependencies(launchers-beside-tools win32-tool)
+endif()

@@ -1,8 +1,6 @@
 # Fuzz target of the branding readers: icon files, group icons, version blocks and manifests, all
 # of which setup-pack reads from files it is given or from setups built elsewhere.
-add_instrumented_copy(brand_fuzz_lib brand_lib pe_lib)
-
-add_fuzz_target(brand_reader_fuzz brand_reader_fuzz.cpp brand_fuzz_lib
+add_fuzz_target(brand_reader_fuzz brand_reader_fuzz.cpp brand_lib
     OPTIONS -max_len=${FUZZ_LARGEST_INPUT})
 
 set(brand_seeds ${CMAKE_CURRENT_BINARY_DIR}/corpus/brand_reader_fuzz)

@@ -1,17 +1,8 @@
-# Fuzz target of setup-pack's verify and extract on whole setup files: the commands' own sources
-# (without main) over the instrumented PE and pack code. The memory limits make any allocation
-# beyond the documented bound (one block's unpacked size, at most 1792 MiB, and a few times the
-# file) a fault the fuzzer reports.
-get_target_property(cli_sources setup-pack SOURCES)
-get_target_property(cli_dir setup-pack SOURCE_DIR)
-list(REMOVE_ITEM cli_sources main.cpp)
-list(TRANSFORM cli_sources PREPEND ${cli_dir}/)
-add_library(cli_fuzz_lib STATIC ${cli_sources})
-target_compile_options(cli_fuzz_lib PRIVATE -fsanitize=fuzzer-no-link)
-target_compile_definitions(cli_fuzz_lib PRIVATE SETUP_PACK_VERSION="${PROJECT_VERSION}")
-target_link_libraries(cli_fuzz_lib PUBLIC pe_fuzz_lib brand_fuzz_lib pack_fuzz_lib encoder_lib)
-
-add_fuzz_target(setup_file_fuzz setup_file_fuzz.cpp cli_fuzz_lib
+# Fuzz target of setup-pack's verify and extract on whole setup files: the commands themselves
+# (the tool without its main). The memory limits make any allocation beyond the documented bound
+# (one block's unpacked size, at most 1792 MiB, and a few times the file) a fault the fuzzer
+# reports.
+add_fuzz_target(setup_file_fuzz setup_file_fuzz.cpp setup_pack_lib
     OPTIONS -malloc_limit_mb=2100 -rss_limit_mb=2560 -max_len=${FUZZ_LARGEST_INPUT})
 
 # Seed: a small setup written by setup-pack from the cross build's launcher.
@@ -27,7 +18,7 @@ if(WITH_WIN32)
     add_dependencies(setup_file_seed_corpus win32)
 endif()
 
-add_fuzz_target(stream_extent_fuzz stream_extent_fuzz.cpp cli_fuzz_lib)
+add_fuzz_target(stream_extent_fuzz stream_extent_fuzz.cpp setup_pack_lib)
 # Seeds: the encoded streams of the decoder's fuzzer, each behind a capacity of its declared size.
 if(TARGET pack_seed_corpus)
     set(extent_seeds ${CMAKE_CURRENT_BINARY_DIR}/corpus/stream_extent_fuzz)

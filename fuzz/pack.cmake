@@ -1,17 +1,9 @@
-# Fuzz targets of the packed data. libFuzzer steers by the coverage of the code under test, so the
-# fuzzers link their own instrumented copy of the pack sources rather than pack_lib.
-get_target_property(pack_sources pack_lib SOURCES)
-get_target_property(pack_dir pack_lib SOURCE_DIR)
-list(TRANSFORM pack_sources PREPEND ${pack_dir}/)
-add_library(pack_fuzz_lib STATIC ${pack_sources})
-target_compile_options(pack_fuzz_lib PRIVATE -fsanitize=fuzzer-no-link)
-target_link_libraries(pack_fuzz_lib PUBLIC platform_lib)
-
+# Fuzz targets of the packed data.
 # The decoder is held against a plain bit-at-a-time one, which needs no coverage of its own.
 add_library(reference_decoder STATIC reference_decoder.cpp)
 target_link_libraries(reference_decoder PUBLIC platform_lib)
-add_fuzz_target(decode_stream_fuzz decode_stream_fuzz.cpp pack_fuzz_lib reference_decoder)
-add_fuzz_target(unpack_block_fuzz unpack_block_fuzz.cpp pack_fuzz_lib)
+add_fuzz_target(decode_stream_fuzz decode_stream_fuzz.cpp pack_lib reference_decoder)
+add_fuzz_target(unpack_block_fuzz unpack_block_fuzz.cpp pack_lib)
 
 # Seeds made by the builder's encoder, so that the fuzzers start from well-formed streams and
 # blocks; rebuilt whenever the tool (and so the encoder) changes.

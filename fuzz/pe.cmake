@@ -1,15 +1,9 @@
-# Fuzz target of the PE resource reader (and of the writer on what it reads). Like the pack
-# fuzzers it links its own instrumented copy of the sources, so that libFuzzer sees their coverage.
-get_target_property(pe_sources pe_lib SOURCES)
-get_target_property(pe_dir pe_lib SOURCE_DIR)
-list(TRANSFORM pe_sources PREPEND ${pe_dir}/)
-add_library(pe_fuzz_lib STATIC ${pe_sources})
-target_compile_options(pe_fuzz_lib PRIVATE -fsanitize=fuzzer-no-link)
+# Fuzz target of the PE resource reader (and of the writer on what it reads).
 
 # The largest input the PE, setup file and branding fuzzers make: room for the scaled-up seeds
 # below and for what mutation grows from them.
 set(FUZZ_LARGEST_INPUT 262144)
-add_fuzz_target(pe_reader_fuzz pe_reader_fuzz.cpp pe_fuzz_lib OPTIONS -max_len=${FUZZ_LARGEST_INPUT})
+add_fuzz_target(pe_reader_fuzz pe_reader_fuzz.cpp pe_lib OPTIONS -max_len=${FUZZ_LARGEST_INPUT})
 
 # Seeds: a small written image committed beside this file, and the launcher stub of the cross
 # build when there is one (the ExternalProject builds it first).
