@@ -187,7 +187,11 @@ void DeclareBuild(CLI::App& app, CommandLine& line) {
         "resources. The four named files become packed blocks (compressed unless --store); each "
         "--pack file becomes a numbered pack (PACK1, PACK2, ..., numbered in hexadecimal) that "
         "the launcher writes unchanged as the files 1, 2, .... The same inputs always give the "
-        "same bytes. The output appears only once complete.",
+        "same bytes. The output appears only once complete. Memory: within 3 times the payload "
+        "and 1 GiB at every level. In step with each named block: its file, its "
+        "stream, 0.25 to 0.5 bytes per byte for far repeats and then the check's copy; fixed: "
+        "about 0.4 GB at levels 1-6, 0.5 GB at 7-9 and 1.1 GB at 10 with its 6 threads (61 MB "
+        "each; a few hundred KB at 1-9, up to 16 threads).",
         kBuildExitCodes);
     AddFileOption(c, "--stub", o.stub,
                   "The launcher to copy (default: setup.exe beside this tool, then "
@@ -202,12 +206,7 @@ void DeclareBuild(CLI::App& app, CommandLine& line) {
         ->allow_extra_args(false);
     AddFileOption(c, "-o,--output", o.output, "The setup executable to write")->required();
     CLI::Option* level =
-        c->add_option("--level", o.level,
-                      "Compression: 1 is the fastest, 10 the smallest. Memory: within 3 times "
-                      "the named block and 1 GiB. In step with the block: its file, its stream, "
-                      "0.25 to 0.5 bytes per byte for far repeats and then the check's copy; "
-                      "fixed: about 0.4 GB at levels 1-6, 0.5 GB at 7-9 and 1.1 GB at 10 with its "
-                      "6 threads (61 MB each; a few hundred KB at 1-9, up to 16 threads)")
+        c->add_option("--level", o.level, "Compression: 1 is the fastest, 10 the smallest")
             ->type_name("N")
             ->check(CLI::Range(encoder::kMinLevel, encoder::kMaxLevel))
             ->capture_default_str();
