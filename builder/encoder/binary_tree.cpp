@@ -18,7 +18,7 @@ constexpr std::uint32_t kFarCarryLength = 32;
 constexpr std::uint32_t kTreeHashBits = 20;
 // How far ahead of the search, in positions, each of the two rounds of Prefetch asks for memory:
 // searching a few positions takes long enough for memory to answer.
-constexpr std::uint32_t kPrefetchDistance = 4;
+constexpr std::uint32_t kPrefetchDistance = 6;
 } // namespace
 
 BinaryTree::BinaryTree(std::span<const std::uint8_t> window, std::uint32_t base,
