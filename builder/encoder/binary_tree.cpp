@@ -18,7 +18,7 @@ constexpr std::uint32_t kFarCarryLength = 32;
 constexpr std::uint32_t kTreeHashBits = 20;
 // How far ahead of the search, in positions, each of the two rounds of Prefetch asks for memory:
 // searching a few positions takes long enough for memory to answer.
-constexpr std::uint32_t kPrefetchDistance = 4;
+constexpr std::uint32_t kPrefetchDistance = 6;
 } // namespace
 
 BinaryTree::BinaryTree(std::span<const std::uint8_t> window, std::uint32_t base,
@@ -93,6 +93,7 @@ void BinaryTree::Prefetch() const {
         std::uint32_t entry = farEntry_[far_->BucketOf(next)];
         if (entry != kNoPosition) {
             __builtin_prefetch(&input_[entry]);
+            far_->PrefetchPrevious(entry);
         }
     }
 }
@@ -108,17 +109,23 @@ void BinaryTree::LearnFarEntry(std::uint32_t bucket) {
 }
 
 // The far chain runs newest first, so its matches come after the tree's, farther than all of them.
-// The longest one found goes on at the following positions, one byte shorter at each.
+// The longest one found goes on at the following positions, one byte shorter at each. Each step
+// asks for the next candidate's bytes and link before it measures the match at hand.
 void BinaryTree::OfferFar(std::uint32_t bucket) {
     std::uint32_t candidate = farEntry_[bucket];
     for (std::uint32_t step = 0; step < kFarSteps && candidate != kNoPosition; ++step) {
         ++work_.chainSteps;
+        std::uint32_t next = far_->Previous(candidate);
+        if (next != kNoPosition) {
+            __builtin_prefetch(&input_[next]);
+            far_->PrefetchPrevious(next);
+        }
         std::uint32_t length = MatchLength(pos_, pos_ - candidate);
         if (length > farCarry_.length) {
             farCarry_ = {pos_ - candidate, length};
         }
         Offer(pos_ - candidate, length);
-        candidate = far_->Previous(candidate);
+        candidate = next;
     }
 }
 

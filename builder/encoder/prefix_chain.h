@@ -46,6 +46,9 @@ class PrefixChain {
         return kNoPosition;
     }
 
+    // Asks for the memory Previous(pos) reads, for a walk that would otherwise wait on it.
+    void PrefetchPrevious(std::uint32_t pos) const { __builtin_prefetch(&previous_[pos & mask_]); }
+
     // The positions whose prefixes hash alike form one chain, that of their bucket.
     std::size_t BucketCount() const { return std::size_t{1} << hashBits_; }
     std::uint32_t BucketOf(const std::uint8_t* prefix) const;
