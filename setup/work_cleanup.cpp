@@ -9,6 +9,12 @@
 // does not change by waiting, so the clean-up gives up. A pass that takes something starts the
 // count again; a tree holds only so many entries, so that too comes to an end.
 #define REMOVAL_FRUITLESS_PASSES 10
+// The same for a directory emptied of everything that still cannot go: some process still has it
+// as its current directory, one that the installer started or the console host the system gave a
+// console installer, which a loaded machine keeps for many seconds after the installer's end.
+// Waited for longer, but not for good: a program the installer left running there must not keep
+// the setup from ending.
+#define REMOVAL_EMPTIED_PASSES 60
 #define REMOVAL_FLAGS (REMOVE_RECURSIVE | REMOVE_FORCE)
 static const char REMOVAL_PATTERN[] = "*.*";
 // What the fewest entries left start at: more than any walk of the tree can leave.
@@ -33,6 +39,7 @@ struct Removal {
 struct Pass {
     i32 holders;  // FILE_HELD while a holder is held
     int removed;  // the whole tree went
+    int emptied;  // everything below the directory went, but not the directory itself
     int progress; // something went that had not gone before
 };
 
@@ -78,6 +85,7 @@ static i32 RemoveHolders(HANDLE workDirectory, Removal* removal, Pass* pass) {
 static void RemoveTree(HANDLE workDirectory, Removal* removal, Pass* pass) {
     u32 left;
     pass->removed = RemoveHeldTree(workDirectory, REMOVAL_PATTERN, REMOVAL_FLAGS, &left);
+    pass->emptied = !pass->removed && left == 0;
     if (!pass->removed && left < removal->fewestLeft) {
         removal->fewestLeft = left;
         pass->progress = 1;
@@ -105,8 +113,9 @@ static int RemovalPass(const wchar_t* workDirectory, const FileIdentity* identit
 // so a program started from either keeps its whole payload. Retries once a second for as long as
 // something holds them, and for as long as each few passes take something more of the tree: on a
 // loaded machine other processes let go of its files, and the system of its names, over many
-// seconds. A tree that stays for any other reason ends the loop after a few passes, as does a work
-// directory that is no longer the one made for the run.
+// seconds. A tree that stays for any other reason ends the loop after a few passes, an emptied
+// directory held as a current directory after a minute, and a work directory that is no longer the
+// one made for the run at once.
 void CleanUpWorkDirectory(const wchar_t* workDirectory, const wchar_t* installer,
                           const wchar_t* uninstaller, const FileIdentity* identity) {
     Removal removal = {{installer, 0, 0}, {uninstaller, 0, 0}, NOTHING_WALKED};
@@ -114,11 +123,12 @@ void CleanUpWorkDirectory(const wchar_t* workDirectory, const wchar_t* installer
         return;
     }
     for (u32 fruitless = 0;;) {
-        Pass pass = {FILE_STAYS, 0, 0};
+        Pass pass = {FILE_STAYS, 0, 0, 0};
         int same = RemovalPass(workDirectory, identity, &removal, &pass);
         Sleep(REMOVAL_PAUSE_MS);
         fruitless = pass.holders == FILE_HELD || pass.progress ? 0 : fruitless + 1;
-        if (!same || pass.removed || fruitless >= REMOVAL_FRUITLESS_PASSES) {
+        u32 limit = pass.emptied ? REMOVAL_EMPTIED_PASSES : REMOVAL_FRUITLESS_PASSES;
+        if (!same || pass.removed || fruitless >= limit) {
             return;
         }
         // An installer that went by other hands leaves the directory as it is.

@@ -12,9 +12,11 @@
 // at last, or leaves fewer entries below workDirectory than any pass before (a name it deleted that
 // the system still lists counts as gone). Ten passes in a row that neither wait for a held file nor
 // take anything (a file or tree that stays for any other reason) end the loop, with the directory
-// left as it is; a tree holds only so many entries, so every clean-up ends unless one of the two
-// files stays held. An installer file that went by other hands before the clean-up deleted it ends
-// the loop at once. When identity is given, a work directory that is no longer that directory
-// (replaced, or a link put in its place) ends the clean-up with nothing changed.
+// left as it is; sixty such passes when everything below workDirectory has gone and only the
+// directory itself stays (another process has it as its current directory). A tree holds only so
+// many entries, so every clean-up ends unless one of the two files stays held. An installer file
+// that went by other hands before the clean-up deleted it ends the loop at once. When identity is
+// given, a work directory that is no longer that directory (replaced, or a link put in its place)
+// ends the clean-up with nothing changed.
 void CleanUpWorkDirectory(const wchar_t* workDirectory, const wchar_t* installer,
                           const wchar_t* uninstaller = 0, const FileIdentity* identity = 0);

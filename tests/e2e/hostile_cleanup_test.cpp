@@ -167,6 +167,16 @@ TEST(HeldPayload, FileHeldWithDeleteSharingAfterItsDeletionIsWaitedFor) {
     EXPECT_GE((long)(h.run.endedAtTick - h.report.endedAtTick), 11000);
 }
 
+// A child started in the work directory stays there for eighteen seconds, longer than ten passes:
+// once everything in it has gone, the directory itself goes only when the child has ended, and the
+// clean-up waits for that.
+TEST(HeldPayload, DirectoryThatIsAChildsCurrentDirectoryGoesOnceTheChildEnds) {
+    HeldRun h = RunWithActions("stay-in", "stay-in=18");
+    EXPECT_TRUE(ListDirectory(h.temp).empty()) << "the work directory was left";
+    EXPECT_GE((long)(h.run.endedAtTick - h.report.endedAtTick), 17000)
+        << "the clean-up ended before the child";
+}
+
 // Files that a child lets go of one at a time, long after ten passes would have passed: each pass
 // that takes one more keeps the clean-up going, so that in the end everything goes.
 TEST(HeldPayload, FilesLetGoOfOneAtATimeAreAllRemoved) {

@@ -18,6 +18,7 @@ const char LET_GO_SLOWLY[] = "--let-go-slowly";
 const char SWAP_WORK[] = "--swap-work";
 const char SWAP_SUB[] = "--swap-sub";
 const char RETARGET_TEMP[] = "--retarget-temp";
+const char STAY_IN[] = "--stay-in";
 // Far longer than any clean-up pass; a child that waits this long has lost its moment anyway.
 const DWORD WAIT_LIMIT_MS = 60000;
 
@@ -51,6 +52,12 @@ int HoldShared(const char* seconds) {
                               nullptr, OPEN_EXISTING, 0, nullptr);
     Sleep((DWORD)std::atoi(seconds) * 1000);
     CloseHandle(file);
+    return 0;
+}
+
+// Holds nothing but its current directory, the work directory it was started in.
+int StayIn(const char* seconds) {
+    Sleep((DWORD)std::atoi(seconds) * 1000);
     return 0;
 }
 
@@ -219,6 +226,8 @@ bool StartHostileAction(const std::string& action, StartFunction start) {
     g_start = start;
     if (action.rfind("hold-shared=", 0) == 0) {
         StartChild(std::string(HOLD_SHARED) + " " + action.substr(12));
+    } else if (action.rfind("stay-in=", 0) == 0) {
+        StartChild(std::string(STAY_IN) + " " + action.substr(8));
     } else if (action == "let-go-slowly") {
         StartLettingGoSlowly();
     } else if (action == "deep-tree") {
@@ -239,13 +248,16 @@ bool StartHostileAction(const std::string& action, StartFunction start) {
 bool IsHostileChild(const std::string& firstArgument) {
     return firstArgument == HOLD_SHARED || firstArgument == LET_GO_SLOWLY ||
            firstArgument == SWAP_WORK || firstArgument == SWAP_SUB ||
-           firstArgument == RETARGET_TEMP;
+           firstArgument == RETARGET_TEMP || firstArgument == STAY_IN;
 }
 
 int RunHostileChild(int argc, char** argv) {
     std::string kind = argv[1];
     if (kind == HOLD_SHARED) {
         return argc > 2 ? HoldShared(argv[2]) : 1;
+    }
+    if (kind == STAY_IN) {
+        return argc > 2 ? StayIn(argv[2]) : 1;
     }
     if (kind == LET_GO_SLOWLY) {
         return LetGoSlowly();

@@ -32,9 +32,11 @@ typedef void (*StartFunction)(const char* program, const std::string& arguments)
 constexpr int SLOWLY_HELD_FILES = 24;
 constexpr unsigned long LET_GO_INTERVAL_MS = 800;
 
-// Runs the action when it is one of these (hold-shared=SECONDS, let-go-slowly, deep-tree,
-// swap-work, swap-sub, retarget-temp), starting a child through start where it needs one, from a
-// copy of this program in the directory SETUP_TEST_CHILD_DIR; false otherwise.
+// stay-in=SECONDS: a child started in the work directory stays there, holding nothing else, for
+// that long.
+// Runs the action when it is one of these (hold-shared=SECONDS, stay-in=SECONDS, let-go-slowly,
+// deep-tree, swap-work, swap-sub, retarget-temp), starting a child through start where it needs
+// one, from a copy of this program in the directory SETUP_TEST_CHILD_DIR; false otherwise.
 bool StartHostileAction(const std::string& action, StartFunction start);
 
 // Whether the program was started as one of those children, and their body.

@@ -20,6 +20,7 @@
 //                         but the copy runs from UnInstall.exe), hold-shared=SECONDS (a child keeps
 //                         Install.exe open with delete sharing that long after this process ends),
 //                         let-go-slowly (a child lets go of held files one at a time),
+//                         stay-in=SECONDS (a child stays in the work directory that long),
 //                         deep-tree (a tree more than 400 characters deep), swap-work=DECOY,
 //                         swap-sub=DECOY, retarget-temp=LINK (hostile swaps by a child,
 //                         hostile_actions.cpp)
