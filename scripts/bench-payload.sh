@@ -50,10 +50,15 @@ programs_payload() {
         total=$((total + $(stat -c %s "$file")))
     done < <(program_files)
     ((total >= first)) || { echo "only $total bytes of program files, $first wanted" >&2; exit 1; }
+    # head ends the pipe once it has the size, and the cat still writing then dies of SIGPIPE:
+    # that ending is the expected one, so only the size written is judged.
     {
         cat "${taken[@]}"
         for ((i = 0; i < ${#taken[@]}; i += 8)); do cat "${taken[$i]}"; done
-    } | head -c "$size" >"$out"
+    } | head -c "$size" >"$out" || true
+    local written
+    written=$(stat -c %s "$out")
+    ((written == size)) || { echo "wrote $written bytes, $size wanted" >&2; exit 1; }
 }
 
 case $kind in
