@@ -76,9 +76,9 @@ void BinaryTree::Visit(bool collect) {
 }
 
 // A search stalls mostly on the memory of the tree's roots and nodes and of the far chain, at
-// places no cache holds. They are asked for ahead of the search in two rounds: the roots and far
+// places no cache holds. They are asked for ahead of the search in rounds: the roots and far
 // entries of a later position first, and once those have arrived, the nodes and bytes they point
-// to.
+// to; nearer still, the far chain's second candidate, which its walk would otherwise wait for.
 void BinaryTree::Prefetch() const {
     const std::uint8_t* later = &input_[pos_ + 2 * kPrefetchDistance];
     __builtin_prefetch(&head_[Prefix4Hash(later, hashBits_)]);
@@ -94,6 +94,12 @@ void BinaryTree::Prefetch() const {
         if (entry != kNoPosition) {
             __builtin_prefetch(&input_[entry]);
             far_->PrefetchPrevious(entry);
+        }
+        std::uint32_t nearer = farEntry_[far_->BucketOf(&input_[pos_ + kPrefetchDistance / 2])];
+        std::uint32_t second = nearer != kNoPosition ? far_->Previous(nearer) : kNoPosition;
+        if (second != kNoPosition) {
+            __builtin_prefetch(&input_[second]);
+            far_->PrefetchPrevious(second);
         }
     }
 }

@@ -157,7 +157,9 @@ CostModel ModelFor(std::span<const std::uint8_t> input, Segment part, SpanStart 
     LevelSettings rough = SettingsForLevel(kMinLevel);
     LazyChains chains(input, rough.chainDepths, part.begin, nullptr);
     chains.AddUpTo(part.end);
-    std::vector<PlanInputs> samples(SplitIntoSegments(part, kSegmentBytes).size());
+    // An empty part is parsed too, as one empty segment.
+    std::vector<PlanInputs> samples(
+        std::max<std::size_t>(1, SplitIntoSegments(part, kSegmentBytes).size()));
     auto parse = [&](std::span<const std::uint8_t> window, std::uint32_t begin,
                      const ParseProgress& report) {
         std::uint32_t segment = (begin - part.begin) / kSegmentBytes;
