@@ -66,7 +66,7 @@ void BinaryTree::Visit(bool collect) {
         if (collect && farCarry_.length > kFarCarryLength) {
             Offer(farCarry_.distance, farCarry_.length);
         } else if (collect) {
-            OfferFar(bucket);
+            OfferFar(bucket, limit);
         }
     }
     ++pos_;
@@ -76,9 +76,9 @@ void BinaryTree::Visit(bool collect) {
 }
 
 // A search stalls mostly on the memory of the tree's roots and nodes and of the far chain, at
-// places no cache holds. They are asked for ahead of the search in two rounds: the roots and far
+// places no cache holds. They are asked for ahead of the search in rounds: the roots and far
 // entries of a later position first, and once those have arrived, the nodes and bytes they point
-// to.
+// to; nearer still, the far chain's second candidate, which its walk would otherwise wait for.
 void BinaryTree::Prefetch() const {
     const std::uint8_t* later = &input_[pos_ + 2 * kPrefetchDistance];
     __builtin_prefetch(&head_[Prefix4Hash(later, hashBits_)]);
@@ -94,6 +94,12 @@ void BinaryTree::Prefetch() const {
         if (entry != kNoPosition) {
             __builtin_prefetch(&input_[entry]);
             far_->PrefetchPrevious(entry);
+        }
+        std::uint32_t nearer = farEntry_[far_->BucketOf(&input_[pos_ + kPrefetchDistance / 2])];
+        std::uint32_t second = nearer != kNoPosition ? far_->Previous(nearer) : kNoPosition;
+        if (second != kNoPosition) {
+            __builtin_prefetch(&input_[second]);
+            far_->PrefetchPrevious(second);
         }
     }
 }
@@ -111,7 +117,7 @@ void BinaryTree::LearnFarEntry(std::uint32_t bucket) {
 // The far chain runs newest first, so its matches come after the tree's, farther than all of them.
 // The longest one found goes on at the following positions, one byte shorter at each. Each step
 // asks for the next candidate's bytes and link before it measures the match at hand.
-void BinaryTree::OfferFar(std::uint32_t bucket) {
+void BinaryTree::OfferFar(std::uint32_t bucket, std::uint32_t limit) {
     std::uint32_t candidate = farEntry_[bucket];
     for (std::uint32_t step = 0; step < kFarSteps && candidate != kNoPosition; ++step) {
         ++work_.chainSteps;
@@ -120,11 +126,16 @@ void BinaryTree::OfferFar(std::uint32_t bucket) {
             __builtin_prefetch(&input_[next]);
             far_->PrefetchPrevious(next);
         }
-        std::uint32_t length = MatchLength(pos_, pos_ - candidate);
-        if (length > farCarry_.length) {
-            farCarry_ = {pos_ - candidate, length};
+        // A match counts only if it is longer than the longest found or the one carried on, so a
+        // candidate that differs at the shorter of those lengths is passed over unmeasured.
+        std::uint32_t needed = std::min(longest_, farCarry_.length);
+        if (needed < limit && input_[pos_ + needed] == input_[candidate + needed]) {
+            std::uint32_t length = MatchLength(pos_, pos_ - candidate);
+            if (length > farCarry_.length) {
+                farCarry_ = {pos_ - candidate, length};
+            }
+            Offer(pos_ - candidate, length);
         }
-        Offer(pos_ - candidate, length);
         candidate = next;
     }
 }

@@ -43,7 +43,7 @@ class BinaryTree : public ShortMatches {
     }
     void Keep(std::uint32_t distance, std::uint32_t length);
     void LearnFarEntry(std::uint32_t bucket);
-    void OfferFar(std::uint32_t bucket);
+    void OfferFar(std::uint32_t bucket, std::uint32_t limit);
 
     std::uint32_t base_;
     const PrefixChain* far_;

@@ -8,6 +8,7 @@
 #include "builder/encoder/code_writer.h"
 #include "builder/encoder/levels.h"
 #include "builder/encoder/optimal_parser.h"
+#include "builder/encoder/parse_run.h"
 #include "builder/encoder/parser.h"
 #include "builder/encoder/prefix_chain.h"
 #include "builder/encoder/raw_runs.h"
@@ -15,10 +16,12 @@
 #include "builder/encoder/stream_plan.h"
 #include "pack/format.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace encoder {
 
@@ -50,10 +53,16 @@ CostModel ModelOf(const StreamPlan& plan) {
     return {literals.width, plan.indexBits, literals.base};
 }
 
+// The spans as the stream can write them, from start on.
+SpanList Written(std::span<const std::uint8_t> input, SpanStart start, const SpanList& spans,
+                 const CostModel& model) {
+    return ResolveCopies(PlaceRawRuns(input, start, spans, model), start.lastOffset);
+}
+
 Encoding Finish(std::span<const std::uint8_t> input, SpanStart start, const SpanList& spans,
                 const CostModel& model) {
     Encoding encoding;
-    encoding.spans = ResolveCopies(PlaceRawRuns(input, start, spans, model), start.lastOffset);
+    encoding.spans = Written(input, start, spans, model);
     encoding.plan = ChoosePlan(input, start, encoding.spans);
     return encoding;
 }
@@ -123,10 +132,22 @@ class Search {
     std::optional<PrefixChain> far_;
 };
 
+// Whether 7-bit literals from base can write every byte of bytes that may become a literal: all
+// but zero bytes, which have a code of their own.
+bool NarrowLiteralsFit(std::span<const std::uint8_t> bytes, std::uint8_t base) {
+    return std::ranges::all_of(bytes, [base](std::uint8_t byte) {
+        return byte == 0 || static_cast<std::uint8_t>(byte - base) < kNarrowLiteralRange;
+    });
+}
+
+// Of the segments of a part, every this many, from the first, are parsed to choose the model.
+constexpr std::uint32_t kModelSampleStride = 4;
+
 // The lazy parses price literals as 8-bit ones and offsets with the initial index bits. The
 // optimal parse prices with the settings that the fastest level's parse of the same part calls
 // for, since the cheapest path depends on them; pricing with those of its own parse gains next to
-// nothing.
+// nothing. The settings follow from how the literals and offsets are spread, which a sample of
+// the part's segments shows nearly as well as all of them, at a fraction of the parse.
 CostModel ModelFor(std::span<const std::uint8_t> input, Segment part, SpanStart start,
                    const LevelSettings& settings, unsigned threads) {
     CostModel model{kWideLiteralBits, STREAM_INITIAL_INDEX_BITS};
@@ -136,12 +157,35 @@ CostModel ModelFor(std::span<const std::uint8_t> input, Segment part, SpanStart 
     LevelSettings rough = SettingsForLevel(kMinLevel);
     LazyChains chains(input, rough.chainDepths, part.begin, nullptr);
     chains.AddUpTo(part.end);
+    // An empty part is parsed too, as one empty segment.
+    std::vector<PlanInputs> samples(
+        std::max<std::size_t>(1, SplitIntoSegments(part, kSegmentBytes).size()));
     auto parse = [&](std::span<const std::uint8_t> window, std::uint32_t begin,
                      const ParseProgress& report) {
-        return ParseInput(window, begin, rough, model, chains, report);
+        std::uint32_t segment = (begin - part.begin) / kSegmentBytes;
+        if (segment % kModelSampleStride == 0) {
+            SpanStart from =
+                begin == part.begin ? start : SpanStart{begin, StartingLastOffset(begin)};
+            SpanList spans = ParseInput(window, begin, rough, model, chains, report);
+            GatherPlanInputs(input, from, Written(input, from, spans, model), samples[segment]);
+        }
+        return SpanList{};
     };
-    SpanList spans = ParseSegments(input, part, kSegmentBytes, parse, threads, {});
-    return ModelOf(Finish(input, start, spans, model).plan);
+    ParseSegments(input, part, kSegmentBytes, parse, threads, {});
+    PlanInputs sampled;
+    for (const PlanInputs& sample : samples) {
+        sampled.literals.insert(sampled.literals.end(), sample.literals.begin(),
+                                sample.literals.end());
+        sampled.distances.insert(sampled.distances.end(), sample.distances.begin(),
+                                 sample.distances.end());
+    }
+    CostModel chosen = ModelOf(ChoosePlan(sampled));
+    // A byte of a segment left out that 7-bit literals cannot write would be priced as unwritable.
+    if (chosen.literalWidth == kNarrowLiteralBits &&
+        !NarrowLiteralsFit(input.subspan(part.begin, part.end - part.begin), chosen.literalBase)) {
+        chosen = {kWideLiteralBits, chosen.indexBits};
+    }
+    return chosen;
 }
 
 void AppendHeader(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> input) {

@@ -6,6 +6,7 @@
 // parsed on separate threads share it and all find matches as far back as its history reaches.
 #include "builder/encoder/block_index.h"
 #include "builder/encoder/byte_match.h"
+#include "builder/encoder/huge_pages.h"
 #include "builder/encoder/match_finder.h"
 
 #include <cstdint>
@@ -67,9 +68,10 @@ class PrefixChain {
     std::uint32_t floor_; // the oldest position still held
     const BlockIndex* blocks_;
     BlockHasher hasher_;
-    std::vector<std::uint32_t> head_;
-    std::vector<std::uint32_t> previous_;
-    std::vector<bool> farLinks_; // per ring slot: previous_ holds a far link
+    HugePageVector<std::uint32_t> head_;
+    HugePageVector<std::uint32_t> previous_;
+    std::vector<bool, HugePageAllocator<bool>>
+        farLinks_; // per ring slot: previous_ holds a far link
 };
 
 // The chains the lazy search of a level walks, and the index of far blocks it looks in besides.

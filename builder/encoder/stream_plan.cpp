@@ -9,9 +9,12 @@ namespace encoder {
 namespace {
 
 // The setting that suits every literal of the stream is the one the schedule prefers.
-std::vector<LiteralSwitch> ChooseLiteralWidths(std::span<const std::uint8_t> input,
-                                               std::uint32_t pos, const SpanList& spans) {
-    std::vector<std::uint8_t> literals;
+std::vector<LiteralSwitch> ChooseLiteralWidths(std::span<const std::uint8_t> literals) {
+    return ScheduleLiterals(literals, ChooseLiteralRange(literals));
+}
+
+void GatherLiterals(std::span<const std::uint8_t> input, std::uint32_t pos, const SpanList& spans,
+                    std::vector<std::uint8_t>& literals) {
     for (const Span& span : spans) {
         if (span.kind != SpanKind::Singles) {
             pos += span.length;
@@ -23,12 +26,10 @@ std::vector<LiteralSwitch> ChooseLiteralWidths(std::span<const std::uint8_t> inp
             }
         }
     }
-    return ScheduleLiterals(literals, ChooseLiteralRange(literals));
 }
 
-// Distances of the copies that only a new-offset match can write.
-std::vector<std::uint32_t> NewOffsetDistances(const SpanList& spans, std::uint32_t lastOffset) {
-    std::vector<std::uint32_t> distances;
+void GatherNewOffsetDistances(const SpanList& spans, std::uint32_t lastOffset,
+                              std::vector<std::uint32_t>& distances) {
     for (const Span& span : spans) {
         if (span.kind != SpanKind::Copy) {
             continue;
@@ -38,7 +39,6 @@ std::vector<std::uint32_t> NewOffsetDistances(const SpanList& spans, std::uint32
         }
         lastOffset = span.distance;
     }
-    return distances;
 }
 
 } // namespace
@@ -62,10 +62,21 @@ SpanList ResolveCopies(const SpanList& spans, std::uint32_t lastOffset) {
     return out;
 }
 
+void GatherPlanInputs(std::span<const std::uint8_t> input, SpanStart start, const SpanList& spans,
+                      PlanInputs& inputs) {
+    GatherLiterals(input, start.pos, spans, inputs.literals);
+    GatherNewOffsetDistances(spans, start.lastOffset, inputs.distances);
+}
+
 StreamPlan ChoosePlan(std::span<const std::uint8_t> input, SpanStart start, const SpanList& spans) {
-    std::vector<std::uint32_t> distances = NewOffsetDistances(spans, start.lastOffset);
-    std::uint32_t indexBits = ChooseIndexBits(distances);
-    return {ChooseLiteralWidths(input, start.pos, spans), ScheduleIndexBits(distances, indexBits),
+    PlanInputs inputs;
+    GatherPlanInputs(input, start, spans, inputs);
+    return ChoosePlan(inputs);
+}
+
+StreamPlan ChoosePlan(const PlanInputs& inputs) {
+    std::uint32_t indexBits = ChooseIndexBits(inputs.distances);
+    return {ChooseLiteralWidths(inputs.literals), ScheduleIndexBits(inputs.distances, indexBits),
             indexBits};
 }
 

@@ -40,6 +40,14 @@ TEST_P(LevelRoundTripTest, DecodesEveryShapeToInput) {
     }
 }
 
+// The levels that choose their settings from a first parse do so for nothing to parse, too.
+TEST_P(LevelRoundTripTest, DecodesTinyInputsToInput) {
+    for (std::size_t size : {0, 1, 5}) {
+        SCOPED_TRACE(size);
+        ExpectRoundTrip(MakeInput(Shape::Text, size), GetParam());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllLevels, LevelRoundTripTest,
                          testing::Range(encoder::kMinLevel, encoder::kMaxLevel + 1));
 
