@@ -81,7 +81,7 @@ bool MatchFinder::WalkPrefix4(Walk& walk, std::uint32_t& reached) {
     std::uint32_t candidate = chains_.prefix4.Previous(walk.pos);
     for (std::uint32_t step = 0; step < depths_.prefix4; ++step) {
         if (candidate == kNoPosition) {
-            return false;
+            return chains_.prefix8 && chains_.prefix8->Floor() < chains_.prefix4.Floor();
         }
         ++work_.chainSteps;
         if (Examine(walk, candidate)) {

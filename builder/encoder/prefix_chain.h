@@ -46,6 +46,9 @@ class PrefixChain {
         return kNoPosition;
     }
 
+    // The oldest position the history holds.
+    std::uint32_t Floor() const { return floor_; }
+
     // Asks for the memory Previous(pos) reads, for a walk that would otherwise wait on it.
     void PrefetchPrevious(std::uint32_t pos) const { __builtin_prefetch(&previous_[pos & mask_]); }
 

@@ -2,6 +2,7 @@
 // long as the bytes agree, including those only the 8-byte chain reaches and far repeats the
 // chains do not hold, found from their start.
 #include "builder/encoder/block_index.h"
+#include "builder/encoder/levels.h"
 #include "builder/encoder/match_finder.h"
 #include "builder/encoder/prefix_chain.h"
 #include "tests/encoder/sample_inputs.h"
@@ -146,6 +147,33 @@ TEST(MatchFinderTest, AFarRepeatIsFoundFromAsFarAsABlockBeforeItsSample) {
     }
     // Samples alone would give about one position in 16.
     EXPECT_GT(found, kChunk / 2);
+}
+
+// A chunk of noise, zeros and the chunk again 40 MiB on: beyond the usual ring of 32 Mi positions,
+// within the longer one that the chain reaching farthest holds from level 6 on. At level 9 that is
+// the 8-byte chain, walked although the 4-byte one ends at the start of its shorter history.
+TEST(MatchFinderTest, FromLevelSixTheFarthestChainReachesBeyondTheUsualRing) {
+    constexpr std::uint32_t kDistance = 40u << 20;
+    constexpr std::uint32_t kChunk = 48;
+    Bytes input = Noise(kChunk, 12);
+    input.resize(kDistance);
+    input.insert(input.end(), input.begin(), input.begin() + kChunk);
+    Bytes tail = Noise(kChunk, 13);
+    input.insert(input.end(), tail.begin(), tail.end());
+    for (auto [level, reaches] : {std::pair{5, false}, {6, true}, {9, true}}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        encoder::LevelSettings settings = encoder::SettingsForLevel(level);
+        encoder::LazyChains chains(input, settings.chainDepths, 0, nullptr, settings.farRing);
+        chains.AddUpTo(static_cast<std::uint32_t>(input.size()));
+        encoder::MatchFinder finder(input, settings.chainDepths, chains, kDistance);
+        finder.AddUpTo(kDistance);
+        std::span<const encoder::Match> matches = finder.FindMatches(kDistance, kNiceLength);
+        bool found = !matches.empty() && matches.back().distance == kDistance;
+        EXPECT_EQ(found, reaches);
+        if (found) {
+            EXPECT_EQ(matches.back().length, AgreeingBytes(input, kDistance, kDistance));
+        }
+    }
 }
 
 } // namespace
