@@ -81,9 +81,10 @@ bool MatchFinder::WalkPrefix4(Walk& walk, std::uint32_t& reached) {
     std::uint32_t candidate = chains_.prefix4.Previous(walk.pos);
     for (std::uint32_t step = 0; step < depths_.prefix4; ++step) {
         if (candidate == kNoPosition) {
-            return chains_.prefix8 && chains_.prefix8->Floor() < chains_.prefix4.Floor();
+            return false;
         }
         ++work_.chainSteps;
+        chains_.prefix4.PrefetchPrevious(candidate);
         if (Examine(walk, candidate)) {
             return false;
         }
@@ -100,8 +101,11 @@ void MatchFinder::WalkPrefix8(Walk& walk, std::uint32_t reached) {
     std::uint32_t candidate = chain.Previous(walk.pos);
     for (std::uint32_t step = 0; candidate != kNoPosition && step < depths_.prefix8; ++step) {
         ++work_.chainSteps;
-        if (candidate < reached && Examine(walk, candidate)) {
-            return;
+        if (candidate < reached) {
+            chain.PrefetchPrevious(candidate);
+            if (Examine(walk, candidate)) {
+                return;
+            }
         }
         candidate = chain.Previous(candidate);
     }

@@ -57,9 +57,8 @@ class MatchFinder : public ShortMatches {
         std::uint32_t longest;
     };
 
-    // Walks the 4-byte chain; true when the 8-byte chain may hold longer matches older than
-    // reached, the last candidate it examined: the walk stopped at its depth with older
-    // candidates left, or at the end of a history shorter than the 8-byte chain's.
+    // Walks the 4-byte chain; true when it stopped at its depth, with older candidates left
+    // before reached, the last one it examined.
     bool WalkPrefix4(Walk& walk, std::uint32_t& reached);
     // Walks the 8-byte chain, examining only the candidates older than reached.
     void WalkPrefix8(Walk& walk, std::uint32_t reached);

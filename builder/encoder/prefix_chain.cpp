@@ -69,9 +69,7 @@ LazyChains::LazyChains(std::span<const std::uint8_t> input, const ChainDepths& d
 
 LazyChains::LazyChains(std::span<const std::uint8_t> input, const ChainDepths& depths,
                        std::uint32_t first, const BlockIndex* farBlocks, std::uint32_t farRing)
-    : prefix4(input, kPrefix4Bytes,
-              depths.prefix8 == 0 ? std::max(kLazyChainRing, farRing) : kLazyChainRing, first),
-      blocks(farBlocks) {
+    : prefix4(input, kPrefix4Bytes, kLazyChainRing, first), blocks(farBlocks) {
     if (depths.prefix8 != 0) {
         prefix8.emplace(input, kPrefix8Bytes, std::max(kLazyChainRing, farRing), first);
     }

@@ -46,9 +46,6 @@ class PrefixChain {
         return kNoPosition;
     }
 
-    // The oldest position the history holds.
-    std::uint32_t Floor() const { return floor_; }
-
     // Asks for the memory Previous(pos) reads, for a walk that would otherwise wait on it.
     void PrefetchPrevious(std::uint32_t pos) const { __builtin_prefetch(&previous_[pos & mask_]); }
 
@@ -79,8 +76,8 @@ class PrefixChain {
 struct LazyChains {
     // Chains over the whole input, without far blocks.
     LazyChains(std::span<const std::uint8_t> input, const ChainDepths& depths);
-    // Chains of kLazyChainRing positions from first on; the one walked last holds farRing
-    // positions where that is more.
+    // Chains of kLazyChainRing positions from first on; the 8-byte one holds farRing positions
+    // where that is more.
     LazyChains(std::span<const std::uint8_t> input, const ChainDepths& depths, std::uint32_t first,
                const BlockIndex* farBlocks, std::uint32_t farRing = 0);
 

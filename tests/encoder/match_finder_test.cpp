@@ -149,32 +149,48 @@ TEST(MatchFinderTest, AFarRepeatIsFoundFromAsFarAsABlockBeforeItsSample) {
     EXPECT_GT(found, kChunk / 2);
 }
 
-// A chunk of noise, zeros and the chunk again 40 MiB on: beyond the usual ring of 32 Mi positions,
-// within the longer one that the chain reaching farthest holds from level 6 on. At level 9 that is
-// the 8-byte chain, walked although the 4-byte one ends at the start of its shorter history.
-TEST(MatchFinderTest, FromLevelSixTheFarthestChainReachesBeyondTheUsualRing) {
-    constexpr std::uint32_t kDistance = 40u << 20;
-    constexpr std::uint32_t kChunk = 48;
-    Bytes input = Noise(kChunk, 12);
-    input.resize(kDistance);
-    input.insert(input.end(), input.begin(), input.begin() + kChunk);
-    Bytes tail = Noise(kChunk, 13);
+// A chunk of noise, zeros, decoys that share only the chunk's first four bytes and the chunk again
+// 40 MiB after it: beyond the usual ring of 32 Mi positions, within the longer one of the 8-byte
+// chain of levels 7 to 9, which is walked once the 4-byte walk has spent its depth on the decoys.
+Bytes ChunkFarBehindDecoys(std::uint32_t distance, std::uint32_t decoys) {
+    Bytes chunk = Noise(kChunkSize, 12);
+    Bytes input = chunk;
+    input.resize(distance - decoys * kDecoySize);
+    for (std::uint32_t decoy = 0; decoy < decoys; ++decoy) {
+        input.insert(input.end(), chunk.begin(), chunk.begin() + 4);
+        Bytes rest = Noise(kDecoySize - 4, 100 + decoy);
+        rest[0] = static_cast<std::uint8_t>(chunk[4] ^ 1);
+        input.insert(input.end(), rest.begin(), rest.end());
+    }
+    input.insert(input.end(), chunk.begin(), chunk.end());
+    Bytes tail = Noise(kChunkSize, 13);
     input.insert(input.end(), tail.begin(), tail.end());
-    for (auto [level, reaches] : {std::pair{5, false}, {6, true}, {9, true}}) {
-        SCOPED_TRACE("level " + std::to_string(level));
-        encoder::LevelSettings settings = encoder::SettingsForLevel(level);
+    return input;
+}
+
+TEST(MatchFinderTest, FromLevelSevenTheEightByteChainReachesBeyondTheUsualRing) {
+    constexpr std::uint32_t kDistance = 40u << 20;
+    struct Case {
+        int level;
+        std::uint32_t decoys;
+        bool reaches;
+    };
+    for (Case c : {Case{6, 0, false}, Case{7, 40, true}, Case{9, 40, true}}) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + ", " + std::to_string(c.decoys) +
+                     " decoys");
+        Bytes input = ChunkFarBehindDecoys(kDistance, c.decoys);
+        encoder::LevelSettings settings = encoder::SettingsForLevel(c.level);
         encoder::LazyChains chains(input, settings.chainDepths, 0, nullptr, settings.farRing);
         chains.AddUpTo(static_cast<std::uint32_t>(input.size()));
         encoder::MatchFinder finder(input, settings.chainDepths, chains, kDistance);
         finder.AddUpTo(kDistance);
         std::span<const encoder::Match> matches = finder.FindMatches(kDistance, kNiceLength);
         bool found = !matches.empty() && matches.back().distance == kDistance;
-        EXPECT_EQ(found, reaches);
+        EXPECT_EQ(found, c.reaches);
         if (found) {
             EXPECT_EQ(matches.back().length, AgreeingBytes(input, kDistance, kDistance));
         }
     }
 }
-
 } // namespace
 } // namespace encoder_test
