@@ -7,7 +7,8 @@
 #                                      libraries (wine's, mingw's and /usr/lib/x86_64-linux-gnu),
 #                                      in path order, each file once, up to 7/8 of SIZE; then every
 #                                      8th of those files again, from the first, as an installer
-#                                      that carries some files twice far apart does.
+#                                      that carries some files twice far apart does (and, where
+#                                      those fall short of SIZE, every 8th from the second, ...).
 # Both are cut at SIZE. strip does not write the same bytes every time, so the pe payload varies a
 # little from run to run.
 set -euo pipefail
@@ -54,7 +55,9 @@ programs_payload() {
     # that ending is the expected one, so only the size written is judged.
     {
         cat "${taken[@]}"
-        for ((i = 0; i < ${#taken[@]}; i += 8)); do cat "${taken[$i]}"; done
+        for ((from = 0; from < 8; from++)); do
+            for ((i = from; i < ${#taken[@]}; i += 8)); do cat "${taken[$i]}"; done
+        done
     } | head -c "$size" >"$out" || true
     local written
     written=$(stat -c %s "$out")
