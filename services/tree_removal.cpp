@@ -22,13 +22,26 @@ static const wchar_t DEFAULT_PATTERN[] = L"*.*";
 #define ENTRY_ACCESS (DELETE | FILE_READ_ATTRIBUTES)
 #define KIND_ATTRIBUTES (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)
 
-// The path being worked on and the batch of entries the last listing call gave. The path holds
-// the path of every level being walked, each a prefix of the next, and past the innermost one the
-// entry it is opening; a level writes only beyond its own path. The batch belongs to the innermost
-// level only: after a nested level has run, its parent lists again from the start. That is safe
-// only because one thread runs the program and no two removals ever overlap.
+// The path being worked on and the batches of entries the listings gave. The path holds the path
+// of every level being walked, each a prefix of the next, and past the innermost one the entry it
+// is opening; a level writes only beyond its own path. The batch buffer is shared the same way: a
+// level lists into the part past the batch its parent is still working through, so that the
+// parent goes on where it was once the nested level has run rather than listing its directory
+// again from the start for each subdirectory, in time that grows with the square of its size. That
+// is safe only because one thread runs the program and no two removals ever overlap.
 static wchar_t g_path[HANDLE_PATH_LIMIT + 1];
 static LONGLONG g_batch[1024];
+#define BATCH_BUFFER_SIZE ((u32)sizeof g_batch)
+// Room for one entry of the longest name a file system holds: a listing call given less may refuse
+// an entry, or cut its name and move past it.
+#define LISTING_ROOM                                                                               \
+    ((u32)(FIELD_OFFSET(FILE_ID_BOTH_DIR_INFO, FileName) + 255 * sizeof(wchar_t) + 7) & ~7u)
+// What a level lists at a time, so that several levels of wide directories hold a batch at once.
+// Where even LISTING_ROOM is not left (a tree of many wide levels), a nested level takes its
+// parent's part, and the parent lists again from the start once it has run.
+#define LISTING_REQUEST 1024u
+static_assert(LISTING_REQUEST >= LISTING_ROOM && BATCH_BUFFER_SIZE >= 2 * LISTING_REQUEST,
+              "a listing must hold at least one entry, and a nested level one more");
 
 // A directory being walked: held open, with what identifies it; its path is g_path up to
 // pathLength. The top's path is the one its handle really has; each level below adds the name
@@ -39,43 +52,68 @@ struct Level {
     HANDLE directory;
     BY_HANDLE_FILE_INFORMATION info;
     u32 pathLength;
+    u32 batchAt; // where in g_batch its listings go
 };
 
 struct Listing {
     HANDLE directory;
-    u32 offset; // of the entry last handed out, while a batch is held
+    u32 batchAt;
+    u32 offset; // of the entry last handed out, from batchAt, while a batch is held
     int held;
     int restart;
 };
 
-static const FILE_ID_BOTH_DIR_INFO* EntryAt(u32 offset) {
-    return (const FILE_ID_BOTH_DIR_INFO*)((const u8*)g_batch + offset);
+static const FILE_ID_BOTH_DIR_INFO* EntryAt(const Listing* listing, u32 offset) {
+    return (const FILE_ID_BOTH_DIR_INFO*)((const u8*)g_batch + listing->batchAt + offset);
 }
 
-// Starts the listing of the held directory from its first entry.
-static void StartListing(Listing* listing, HANDLE directory) {
-    listing->directory = directory;
+// Starts the listing of the level's directory from its first entry.
+static void StartListing(Listing* listing, const Level* level) {
+    listing->directory = level->directory;
+    listing->batchAt = level->batchAt;
     listing->offset = 0;
     listing->held = 0;
     listing->restart = 1;
 }
 
+static u32 Smaller(u32 a, u32 b) {
+    return a < b ? a : b;
+}
+
 // The next entry of the held directory itself, whatever its path now leads to; 0 at the end.
 static const FILE_ID_BOTH_DIR_INFO* NextEntry(Listing* listing) {
-    if (listing->held && EntryAt(listing->offset)->NextEntryOffset != 0) {
-        listing->offset += EntryAt(listing->offset)->NextEntryOffset;
-        return EntryAt(listing->offset);
+    if (listing->held && EntryAt(listing, listing->offset)->NextEntryOffset != 0) {
+        listing->offset += EntryAt(listing, listing->offset)->NextEntryOffset;
+        return EntryAt(listing, listing->offset);
     }
     FILE_INFO_BY_HANDLE_CLASS kind =
         listing->restart ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo;
     listing->restart = 0;
     listing->offset = 0;
-    listing->held = GetFileInformationByHandleEx(listing->directory, kind, g_batch, sizeof g_batch);
-    return listing->held ? EntryAt(0) : 0;
+    u32 room = Smaller(BATCH_BUFFER_SIZE - listing->batchAt, LISTING_REQUEST);
+    listing->held = GetFileInformationByHandleEx(listing->directory, kind,
+                                                 (u8*)g_batch + listing->batchAt, room);
+    return listing->held ? EntryAt(listing, 0) : 0;
 }
 
 static u32 NameLength(const FILE_ID_BOTH_DIR_INFO* entry) {
     return entry->FileNameLength / sizeof(wchar_t);
+}
+
+// Where in g_batch a level nested at the entry last handed out lists: past the batch still held,
+// or, where too little is left there, over it. 0 in that case: the listing then starts again once
+// the nested level has run.
+static int NestedBatchAt(const Listing* listing, u32* nestedAt) {
+    u32 last = listing->offset;
+    while (EntryAt(listing, last)->NextEntryOffset != 0) {
+        last += EntryAt(listing, last)->NextEntryOffset;
+    }
+    u32 end = listing->batchAt + last + FIELD_OFFSET(FILE_ID_BOTH_DIR_INFO, FileName) +
+              EntryAt(listing, last)->FileNameLength;
+    end = (end + 7) & ~7u;
+    int kept = end <= BATCH_BUFFER_SIZE - LISTING_ROOM;
+    *nestedAt = kept ? end : listing->batchAt;
+    return kept;
 }
 
 static int IsDotEntry(const FILE_ID_BOTH_DIR_INFO* entry) {
@@ -157,7 +195,7 @@ static int IsRemovedFile(const Level* level, const FILE_ID_BOTH_DIR_INFO* entry,
 // those the pattern passes over included; the subdirectories to be walked are counted there.
 static void RemoveFilesAndLinks(const Level* level, const wchar_t* pattern, u32 flags, u32* left) {
     Listing listing;
-    StartListing(&listing, level->directory);
+    StartListing(&listing, level);
     for (const FILE_ID_BOTH_DIR_INFO* entry; (entry = NextEntry(&listing)) != 0;) {
         if (IsDotEntry(entry)) {
             continue;
@@ -177,50 +215,70 @@ static void RemoveFilesAndLinks(const Level* level, const wchar_t* pattern, u32 
 
 static int RemoveLevel(const Level* level, const wchar_t* pattern, u32 flags, u32* left);
 
-// Opens the subdirectory after the first `skip` that match, listing from the start; child then
-// holds it, its path in g_path. 0 when there is no such subdirectory.
-static int OpenSubdirectory(const Level* level, const wchar_t* pattern, u32 skip, Level* child) {
-    Listing listing;
-    StartListing(&listing, level->directory);
-    for (const FILE_ID_BOTH_DIR_INFO* entry; (entry = NextEntry(&listing)) != 0;) {
-        if (!Matches(entry, pattern) || !IsWalkedDirectory(entry->FileAttributes) || skip-- != 0) {
-            continue;
-        }
-        child->directory = OpenEntry(level, entry, DIRECTORY_ACCESS, &child->info);
-        child->pathLength = level->pathLength + 1 + NameLength(entry);
-        return 1;
-    }
-    return 0;
-}
-
 static int IsSameDirectory(const BY_HANDLE_FILE_INFORMATION* a,
                            const BY_HANDLE_FILE_INFORMATION* b) {
     return a->dwVolumeSerialNumber == b->dwVolumeSerialNumber &&
            a->nFileIndexHigh == b->nFileIndexHigh && a->nFileIndexLow == b->nFileIndexLow;
 }
 
-// Each subdirectory is walked while this one stays open. One that stays is skipped from then on,
-// and counted in *left with what it holds; one that went is no longer listed, or, where its name
-// waits for another process to let go of it, listed once more and then skipped, not counted: this
-// pass has deleted it.
-static void RemoveSubdirectories(const Level* level, const wchar_t* pattern, u32 flags, u32* left) {
+// What a level's walk of its subdirectories has met, for a listing that starts again: how many
+// stayed, which it passes over, and the last one deleted, whose name can wait for another process
+// to let go of it and so be listed once more; it is then passed over too, and not counted.
+struct Walked {
+    u32 stayed;
+    BY_HANDLE_FILE_INFORMATION removed;
+};
+
+// Walks the listed subdirectory while the level stays open, and deletes it. 0 when it stays; one
+// that stays, or cannot be opened as the listed entry, is counted in *left with what it holds.
+static int WalkSubdirectory(const Level* level, const FILE_ID_BOTH_DIR_INFO* entry, u32 batchAt,
+                            const wchar_t* pattern, u32 flags, u32* left, Walked* walked) {
     Level child;
-    BY_HANDLE_FILE_INFORMATION removed = {};
-    for (u32 stayed = 0; OpenSubdirectory(level, pattern, stayed, &child);) {
-        if (child.directory == INVALID_HANDLE_VALUE) {
-            stayed++;
+    child.directory = OpenEntry(level, entry, DIRECTORY_ACCESS, &child.info);
+    child.pathLength = level->pathLength + 1 + NameLength(entry);
+    child.batchAt = batchAt;
+    if (child.directory == INVALID_HANDLE_VALUE) {
+        (*left)++;
+        return 0;
+    }
+    int removed = 0;
+    if (!IsSameDirectory(&child.info, &walked->removed)) {
+        removed = RemoveLevel(&child, pattern, flags, left);
+        if (removed) {
+            walked->removed = child.info;
+        } else {
             (*left)++;
+        }
+    }
+    CloseHandle(child.directory);
+    return removed;
+}
+
+// Each subdirectory is walked while this one stays open, and the listing goes on where it was.
+// Where a nested level had to list over this level's batch, the listing starts again and passes
+// over the subdirectories it has met that are still listed.
+static void RemoveSubdirectories(const Level* level, const wchar_t* pattern, u32 flags, u32* left) {
+    Listing listing;
+    StartListing(&listing, level);
+    Walked walked = {};
+    u32 skip = 0;
+    for (const FILE_ID_BOTH_DIR_INFO* entry; (entry = NextEntry(&listing)) != 0;) {
+        if (!Matches(entry, pattern) || !IsWalkedDirectory(entry->FileAttributes)) {
             continue;
         }
-        if (IsSameDirectory(&child.info, &removed)) {
-            stayed++;
-        } else if (!RemoveLevel(&child, pattern, flags, left)) {
-            stayed++;
-            (*left)++;
-        } else {
-            removed = child.info;
+        if (skip != 0) {
+            skip--;
+            continue;
         }
-        CloseHandle(child.directory);
+        u32 nestedAt;
+        int kept = NestedBatchAt(&listing, &nestedAt);
+        if (!WalkSubdirectory(level, entry, nestedAt, pattern, flags, left, &walked)) {
+            walked.stayed++;
+        }
+        if (!kept) {
+            StartListing(&listing, level);
+            skip = walked.stayed;
+        }
     }
 }
 
@@ -288,6 +346,7 @@ HANDLE HoldDirectory(const wchar_t* directory, const FileIdentity* expected) {
 // path through a junction) is resolved once, here, and never again.
 static int StartLevel(HANDLE directory, Level* level) {
     level->directory = directory;
+    level->batchAt = 0;
     if (!GetFileInformationByHandle(directory, &level->info) ||
         !HeldPath(directory, g_path, HANDLE_PATH_LIMIT + 1)) {
         return 0;

@@ -5,16 +5,12 @@
 #include "platform/dll_search.h"
 #include "platform/program_directory.h"
 #include "platform/text.h"
-#include "platform/text_buffer.h"
 #include "platform/win32.h"
 #include "services/launcher.h"
 #include "setup/extraction.h"
 #include "setup/pass_through.h"
 #include "setup/work_cleanup.h"
 #include "setup/work_directory.h"
-
-// A path inside the work directory: the directory and a bare file name of a few characters.
-#define WORK_FILE_PATH_SIZE (WORK_DIRECTORY_SIZE + 32)
 
 // The run holds its paths in the wide form, which every call it makes takes; where the temporary
 // path has an 8-bit spelling, that spelling is what the wide form holds (work_directory.h).
@@ -55,23 +51,6 @@ static void StartUp() {
     QueryModulePath(modulePath);
     RecordProgramDirectory(modulePath);
     InitCrc32Table();
-}
-
-// path = workDirectory + name (ASCII); 0 when it does not fit.
-static int WorkFilePath(wchar_t path[WORK_FILE_PATH_SIZE], const wchar_t* workDirectory,
-                        const char* name) {
-    if (!BufferTextCopy(path, WORK_FILE_PATH_SIZE, workDirectory)) {
-        return 0;
-    }
-    u32 at = BufferTextLength(path);
-    if (at + TextLength(name) >= WORK_FILE_PATH_SIZE) {
-        return 0;
-    }
-    for (; *name != 0; name++) {
-        path[at++] = (wchar_t)*name;
-    }
-    path[at] = 0;
-    return 1;
 }
 
 static void ExtractNamedPayload(const wchar_t* workDirectory) {
@@ -142,15 +121,6 @@ static u32 RunInstaller(const wchar_t* workDirectory) {
     return 0;
 }
 
-static void RemoveWorkDirectory(const wchar_t* workDirectory, const FileIdentity* identity) {
-    wchar_t installer[WORK_FILE_PATH_SIZE];
-    wchar_t uninstaller[WORK_FILE_PATH_SIZE];
-    if (WorkFilePath(installer, workDirectory, INSTALLER_TO_PROBE) &&
-        WorkFilePath(uninstaller, workDirectory, UNINSTALLER_TO_HOLD)) {
-        CleanUpWorkDirectory(workDirectory, installer, uninstaller, identity);
-    }
-}
-
 extern "C" void RunSetup() {
     wchar_t workDirectory[WORK_DIRECTORY_SIZE];
     u32 exitCode = NoInstallerExitCode(ERROR_PATH_NOT_FOUND);
@@ -164,7 +134,7 @@ extern "C" void RunSetup() {
         ExtractNamedPayload(workDirectory);
         ExtractNumberedPayload(workDirectory);
         exitCode = RunInstaller(workDirectory);
-        RemoveWorkDirectory(workDirectory, &workIdentity);
+        CleanUpWorkDirectory(workDirectory, INSTALLER_TO_PROBE, UNINSTALLER_TO_HOLD, &workIdentity);
     }
     ExitProcess(exitCode);
 }

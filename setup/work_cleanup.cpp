@@ -1,8 +1,10 @@
 #include "setup/work_cleanup.h"
 
+#include "platform/text_buffer.h"
 #include "platform/win32.h"
 #include "services/size_probe.h"
 #include "services/tree_removal.h"
+#include "setup/work_directory.h"
 
 #define REMOVAL_PAUSE_MS 1000
 // Passes in a row in which nothing held the tree back and nothing of it went: what stops it then
@@ -23,9 +25,10 @@ static const char REMOVAL_PATTERN[] = "*.*";
 // A payload program that keeps the tree back while something holds it: the installer, and the
 // uninstaller, which installers run to take an old version away or hand over to.
 struct Holder {
-    const wchar_t* path; // absent: nothing to wait for
-    int deleted;         // this clean-up has deleted it once
-    int gone;            // no longer found since it was deleted
+    wchar_t path[WORK_FILE_PATH_SIZE]; // "": nothing to wait for
+    const wchar_t* name;               // its bare name, the end of path
+    int deleted;                       // this clean-up has deleted it once
+    int gone;                          // no longer found since it was deleted
 };
 
 // What the clean-up has seen of the tree so far.
@@ -43,24 +46,31 @@ struct Pass {
     int progress; // something went that had not gone before
 };
 
-static const wchar_t* BareName(const wchar_t* path) {
-    const wchar_t* name = path;
-    for (const wchar_t* at = path; *at != 0; at++) {
-        if (*at == '\\') {
-            name = at + 1;
-        }
+// The holder called name inside workDirectory, or none when name is absent. 0 when its path does
+// not fit.
+static int StartHolder(Holder* holder, const wchar_t* workDirectory, const char* name) {
+    holder->path[0] = 0;
+    holder->name = holder->path;
+    holder->deleted = 0;
+    holder->gone = 0;
+    if (name == 0) {
+        return 1;
     }
-    return name;
+    if (!WorkFilePath(holder->path, workDirectory, name)) {
+        return 0;
+    }
+    holder->name += BufferTextLength(workDirectory);
+    return 1;
 }
 
 static i32 RemoveHolder(HANDLE workDirectory, Holder* holder, Pass* pass) {
-    if (holder->path == 0 || ProbeFileSize(holder->path) == PROBE_NOTHING) {
+    if (holder->path[0] == 0 || ProbeFileSize(holder->path) == PROBE_NOTHING) {
         // Its name going, once another process let go of it, is as much progress as a deletion.
         pass->progress |= holder->deleted && !holder->gone;
         holder->gone = holder->deleted;
         return FILE_REMOVED;
     }
-    i32 outcome = RemoveFileInHeldDirectory(workDirectory, BareName(holder->path), REMOVE_FORCE);
+    i32 outcome = RemoveFileInHeldDirectory(workDirectory, holder->name, REMOVE_FORCE);
     // A name still found after its deletion is "delete pending": a process still holds the file,
     // and the system refuses the name, or takes the deletion again, just as for a file that stays
     // or one that goes. Only this record tells them apart.
@@ -116,10 +126,13 @@ static int RemovalPass(const wchar_t* workDirectory, const FileIdentity* identit
 // seconds. A tree that stays for any other reason ends the loop after a few passes, an emptied
 // directory held as a current directory after a minute, and a work directory that is no longer the
 // one made for the run at once.
-void CleanUpWorkDirectory(const wchar_t* workDirectory, const wchar_t* installer,
-                          const wchar_t* uninstaller, const FileIdentity* identity) {
-    Removal removal = {{installer, 0, 0}, {uninstaller, 0, 0}, NOTHING_WALKED};
-    if (ProbeFileSize(installer) <= 0) {
+void CleanUpWorkDirectory(const wchar_t* workDirectory, const char* installer,
+                          const char* uninstaller, const FileIdentity* identity) {
+    Removal removal;
+    removal.fewestLeft = NOTHING_WALKED;
+    if (!StartHolder(&removal.installer, workDirectory, installer) ||
+        !StartHolder(&removal.uninstaller, workDirectory, uninstaller) ||
+        ProbeFileSize(removal.installer.path) <= 0) {
         return;
     }
     for (u32 fruitless = 0;;) {
@@ -132,7 +145,7 @@ void CleanUpWorkDirectory(const wchar_t* workDirectory, const wchar_t* installer
             return;
         }
         // An installer that went by other hands leaves the directory as it is.
-        if (!removal.installer.deleted && ProbeFileSize(installer) <= 0) {
+        if (!removal.installer.deleted && ProbeFileSize(removal.installer.path) <= 0) {
             return;
         }
     }

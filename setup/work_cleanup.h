@@ -2,7 +2,8 @@
 // Removing the work directory once the installer has ended.
 #include "platform/file_handle.h"
 
-// Works only when the probe finds the installer file (a path inside workDirectory) with content.
+// Works only when the probe finds the installer file (named by its bare ASCII name inside
+// workDirectory, as is the uninstaller) with content.
 // Each pass deletes that file, then (once it has gone) the uninstaller file (when given; one that
 // is absent counts as gone) and, only once both have gone, the whole tree of workDirectory (which
 // ends in "\\"); a pause of one second follows every pass. While another process holds either file
@@ -18,5 +19,5 @@
 // that went by other hands before the clean-up deleted it ends the loop at once. When identity is
 // given, a work directory that is no longer that directory (replaced, or a link put in its place)
 // ends the clean-up with nothing changed.
-void CleanUpWorkDirectory(const wchar_t* workDirectory, const wchar_t* installer,
-                          const wchar_t* uninstaller = 0, const FileIdentity* identity = 0);
+void CleanUpWorkDirectory(const wchar_t* workDirectory, const char* installer,
+                          const char* uninstaller = 0, const FileIdentity* identity = 0);

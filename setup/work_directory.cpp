@@ -3,6 +3,7 @@
 #include "platform/file_handle.h"
 #include "platform/private_security.h"
 #include "platform/short_path.h"
+#include "platform/text.h"
 #include "platform/text_buffer.h"
 #include "platform/win32.h"
 
@@ -83,4 +84,20 @@ void CreateWorkDirectory(wchar_t workDirectory[WORK_DIRECTORY_SIZE], FileIdentit
         }
     }
     workDirectory[0] = 0;
+}
+
+int WorkFilePath(wchar_t path[WORK_FILE_PATH_SIZE], const wchar_t* workDirectory,
+                 const char* name) {
+    if (!BufferTextCopy(path, WORK_FILE_PATH_SIZE, workDirectory)) {
+        return 0;
+    }
+    u32 at = BufferTextLength(path);
+    if (at + TextLength(name) >= WORK_FILE_PATH_SIZE) {
+        return 0;
+    }
+    for (; *name != 0; name++) {
+        path[at++] = (wchar_t)*name;
+    }
+    path[at] = 0;
+    return 1;
 }

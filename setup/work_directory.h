@@ -10,6 +10,12 @@
 // the removal's pattern ("UnInstall.exe" is the longest).
 #define WORK_FILE_NAME_LIMIT 13
 
+// A path inside the work directory: the directory and a bare file name of a few characters.
+#define WORK_FILE_PATH_SIZE (WORK_DIRECTORY_SIZE + 32)
+
+// path = workDirectory + name (ASCII, taken character by character); 0 when it does not fit.
+int WorkFilePath(wchar_t path[WORK_FILE_PATH_SIZE], const wchar_t* workDirectory, const char* name);
+
 // Fills workDirectory with the full path of a new, empty directory ending in "\", or with "" when
 // none could be made. The directory is made only where the work directory followed by any name of
 // WORK_FILE_NAME_LIMIT characters still fits every call of the run that takes such a path, the

@@ -190,7 +190,7 @@ void DeclareBuild(CLI::App& app, CommandLine& line) {
         "same bytes. The output appears only once complete. Memory: within 3 times the payload "
         "and 1 GiB at every level. In step with each named block: its file, its "
         "stream, 0.25 to 0.5 bytes per byte for far repeats and then the check's copy; fixed: "
-        "about 0.4 GB at levels 1-6, 0.5 GB at 7-9 and 1.1 GB at 10 with its 6 threads (61 MB "
+        "about 0.4 GB at levels 1-6, 0.9 GB at 7-9 and 1.1 GB at 10 with its 6 threads (61 MB "
         "each; a few hundred KB at 1-9, up to 16 threads).",
         kBuildExitCodes);
     AddFileOption(c, "--stub", o.stub,

@@ -1,7 +1,5 @@
 #include "builder/encoder/block_index.h"
 
-#include "builder/encoder/byte_match.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -58,6 +56,26 @@ std::uint64_t BlockHasher::At(std::uint32_t pos) {
     next_ = pos;
     valid_ = true;
     return hash_;
+}
+
+SampleScanner::Sample SampleScanner::Next(std::uint32_t pos, std::uint32_t reach) {
+    constexpr Sample kNone{kNoPosition, 0};
+    if (found_.pos != kNoPosition && found_.pos >= pos) {
+        return found_.pos - pos < reach ? found_ : kNone;
+    }
+    auto size = static_cast<std::uint32_t>(input_.size());
+    if (size < kBlockBytes) {
+        return kNone;
+    }
+    std::uint32_t end = std::min(size - kBlockBytes + 1, pos + std::min(reach, size - pos));
+    for (scanned_ = std::max(scanned_, pos); scanned_ < end; ++scanned_) {
+        std::uint64_t hash = hasher_.At(scanned_);
+        if (IsSampled(hash)) {
+            found_ = {scanned_++, hash};
+            return found_;
+        }
+    }
+    return kNone;
 }
 
 BlockIndex::BlockIndex(std::span<const std::uint8_t> input)

@@ -4,6 +4,8 @@
 // same bytes are sampled wherever they stand, and each sample keeps the latest place of its hash.
 // A position that begins a sampled block finds an earlier place of the same block in one look.
 // The match structures that cover a bounded history leave the repeats beyond it to this index.
+#include "builder/encoder/byte_match.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -33,6 +35,27 @@ std::uint64_t BlockHash(const std::uint8_t* block);
 
 // Whether a block of this hash is sampled: about one position in 16.
 bool IsSampled(std::uint64_t hash);
+
+// Finds the first sampled block at or after a position by moving along the input; exact and
+// cheapest while the positions asked for do not move back.
+class SampleScanner {
+  public:
+    struct Sample {
+        std::uint32_t pos; // kNoPosition: none
+        std::uint64_t hash;
+    };
+
+    explicit SampleScanner(std::span<const std::uint8_t> input) : input_(input), hasher_(input) {}
+
+    // The first sampled block that begins in pos..pos + reach - 1 and lies within the input.
+    Sample Next(std::uint32_t pos, std::uint32_t reach);
+
+  private:
+    std::span<const std::uint8_t> input_;
+    BlockHasher hasher_;
+    std::uint32_t scanned_ = 0; // the scan has reached here; found_ is the last sample it met
+    Sample found_{kNoPosition, 0};
+};
 
 class BlockIndex {
   public:

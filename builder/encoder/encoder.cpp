@@ -79,7 +79,7 @@ class Search {
         }
         const BlockIndex* blocks = blocks_ ? &*blocks_ : nullptr;
         if (settings.treeDepth == 0) {
-            chains_.emplace(input, settings.chainDepths, 0, blocks);
+            chains_.emplace(input, settings.chainDepths, 0, blocks, settings.farRing);
         } else if (input.size() > kTreeSegmentBytes) {
             far_.emplace(input, kPrefix8Bytes, kFarChainRing, 0, blocks);
         }

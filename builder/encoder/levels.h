@@ -15,6 +15,8 @@ struct LevelSettings {
     std::uint32_t lazyCutoff; // a match this long is taken without trying the following positions
     std::uint32_t treeDepth =
         0; // above 0: binary-tree nodes visited per search, for the optimal parse
+    // Above the usual ring: the positions the lazy search's 8-byte chain holds.
+    std::uint32_t farRing = 0;
 };
 
 // Settings of a level in kMinLevel..kMaxLevel; throws std::invalid_argument otherwise.

@@ -7,7 +7,7 @@ namespace encoder {
 
 MatchFinder::MatchFinder(std::span<const std::uint8_t> input, ChainDepths depths,
                          const LazyChains& chains, std::uint32_t first)
-    : ShortMatches(input), depths_(depths), chains_(chains), added_(first), hasher_(input) {}
+    : ShortMatches(input), depths_(depths), chains_(chains), added_(first), samples_(input) {}
 
 void MatchFinder::AddUpTo(std::uint32_t pos) {
     for (; added_ < pos; ++added_) {
@@ -43,19 +43,36 @@ std::span<const Match> MatchFinder::FindMatches(std::uint32_t pos, std::uint32_t
     if (WalkPrefix4(walk, reached) && depths_.prefix8 != 0 && limit >= kPrefix8Bytes) {
         WalkPrefix8(walk, reached);
     }
-    if (chains_.blocks && walk.longest < niceLength && walk.longest < limit &&
-        limit >= kBlockBytes) {
+    if (chains_.blocks && walk.longest < niceLength && walk.longest < limit) {
         LookFar(walk);
     }
     return matches_;
 }
 
-// The matches stay nearest first: a far block nearer than the chains' last match is one they
-// have already measured, or passed for a nearer one.
+// Only one position in 16 begins a sampled block, so a far repeat is found from up to a block
+// before its first sample, where the bytes up to that sample agree at the sample's distance: the
+// repeat is taken from its start rather than after a run of singles. The matches stay nearest
+// first: a far place nearer than the chains' last match is one they have already measured, or
+// passed for a nearer one.
 void MatchFinder::LookFar(Walk& walk) {
-    std::uint32_t candidate = chains_.blocks->Find(walk.pos, hasher_.At(walk.pos));
-    if (candidate != kNoPosition &&
-        (matches_.empty() || walk.pos - candidate > matches_.back().distance)) {
+    SampleScanner::Sample sample = samples_.Next(walk.pos, kBlockBytes);
+    if (sample.pos == kNoPosition) {
+        return;
+    }
+    if (sample.pos != farSample_) {
+        farSample_ = sample.pos;
+        farPlace_ = chains_.blocks->Find(sample.pos, sample.hash);
+    }
+    if (farPlace_ == kNoPosition) {
+        return;
+    }
+    std::uint32_t distance = sample.pos - farPlace_;
+    if (distance > walk.pos || (!matches_.empty() && distance <= matches_.back().distance)) {
+        return;
+    }
+    std::uint32_t candidate = walk.pos - distance;
+    std::uint32_t lead = sample.pos - walk.pos;
+    if (EqualBytes(&input_[walk.pos], &input_[candidate], lead) == lead) {
         Examine(walk, candidate);
     }
 }
@@ -67,6 +84,7 @@ bool MatchFinder::WalkPrefix4(Walk& walk, std::uint32_t& reached) {
             return false;
         }
         ++work_.chainSteps;
+        chains_.prefix4.PrefetchPrevious(candidate);
         if (Examine(walk, candidate)) {
             return false;
         }
@@ -83,8 +101,11 @@ void MatchFinder::WalkPrefix8(Walk& walk, std::uint32_t reached) {
     std::uint32_t candidate = chain.Previous(walk.pos);
     for (std::uint32_t step = 0; candidate != kNoPosition && step < depths_.prefix8; ++step) {
         ++work_.chainSteps;
-        if (candidate < reached && Examine(walk, candidate)) {
-            return;
+        if (candidate < reached) {
+            chain.PrefetchPrevious(candidate);
+            if (Examine(walk, candidate)) {
+                return;
+            }
         }
         candidate = chain.Previous(candidate);
     }

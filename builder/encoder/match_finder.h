@@ -64,13 +64,15 @@ class MatchFinder : public ShortMatches {
     void WalkPrefix8(Walk& walk, std::uint32_t reached);
     // Records the candidate's match if it is longer than the longest; true when the walk is done.
     bool Examine(Walk& walk, std::uint32_t candidate);
-    // Looks for a far block equal to the one at pos.
+    // Looks for an earlier place of the bytes at pos through the far block of the next sample.
     void LookFar(Walk& walk);
 
     ChainDepths depths_;
     const LazyChains& chains_;
     std::uint32_t added_;
-    BlockHasher hasher_;
+    SampleScanner samples_;
+    std::uint32_t farSample_ = kNoPosition; // the last sample looked up, and where its block was
+    std::uint32_t farPlace_ = kNoPosition;
     std::vector<Match> matches_;
 };
 

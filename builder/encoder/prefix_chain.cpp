@@ -68,10 +68,10 @@ LazyChains::LazyChains(std::span<const std::uint8_t> input, const ChainDepths& d
 }
 
 LazyChains::LazyChains(std::span<const std::uint8_t> input, const ChainDepths& depths,
-                       std::uint32_t first, const BlockIndex* farBlocks)
+                       std::uint32_t first, const BlockIndex* farBlocks, std::uint32_t farRing)
     : prefix4(input, kPrefix4Bytes, kLazyChainRing, first), blocks(farBlocks) {
     if (depths.prefix8 != 0) {
-        prefix8.emplace(input, kPrefix8Bytes, kLazyChainRing, first);
+        prefix8.emplace(input, kPrefix8Bytes, std::max(kLazyChainRing, farRing), first);
     }
 }
 

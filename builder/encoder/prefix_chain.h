@@ -78,9 +78,10 @@ class PrefixChain {
 struct LazyChains {
     // Chains over the whole input, without far blocks.
     LazyChains(std::span<const std::uint8_t> input, const ChainDepths& depths);
-    // Chains of kLazyChainRing positions from first on.
+    // Chains of kLazyChainRing positions from first on; the 8-byte one holds farRing positions
+    // where that is more.
     LazyChains(std::span<const std::uint8_t> input, const ChainDepths& depths, std::uint32_t first,
-               const BlockIndex* farBlocks);
+               const BlockIndex* farBlocks, std::uint32_t farRing = 0);
 
     void AddUpTo(std::uint32_t end);
 

@@ -7,10 +7,15 @@
 #include "tests/support/setup_run.h"
 
 #include <windows.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
+
+// The wide tree's clean-up took about half a minute on a loaded machine of many cores.
+const unsigned long WIDE_TREE_CLEANUP_LIMIT_MS = 180000;
+const unsigned long WIDE_TREE_RUN_LIMIT_MS = 300000;
 
 // Where the installer's children run from, outside the work directory.
 std::string ChildDirectory() {
@@ -143,14 +148,16 @@ struct HeldRun {
 };
 
 HeldRun RunWithActions(const std::string& label, const std::string& actions,
-                       const std::string& image = "image_two_packs") {
+                       const std::string& image = "image_two_packs",
+                       unsigned long timeoutMs = SETUP_RUN_LIMIT_MS) {
     HeldRun h;
     h.temp = FreshDirectory(Scratch(), label + "-temp");
     std::string report = FreshDirectory(Scratch(), label + "-report") + "report.txt";
     h.run = RunSetupImage(Image(image), h.temp,
                           {{"SETUP_TEST_REPORT", report},
                            {"SETUP_TEST_ACTIONS", actions},
-                           {"SETUP_TEST_CHILD_DIR", ChildDirectory()}});
+                           {"SETUP_TEST_CHILD_DIR", ChildDirectory()}},
+                          "", timeoutMs);
     h.report = ReadInstallerReport(report);
     EXPECT_TRUE(h.run.started);
     EXPECT_EQ(h.run.exitCode, 0u);
@@ -206,6 +213,19 @@ TEST(DeepTree, TreeDeeperThanTheEightBitCallsNameIsRemoved) {
     EXPECT_NE(std::find(h.report.dirs.begin(), h.report.dirs.end(), "deep-directory-level-10"),
               h.report.dirs.end());
     EXPECT_TRUE(ListDirectory(h.temp).empty()) << "the deep tree was left";
+}
+
+// Thousands of subdirectories side by side, and a thousand nested below one of them: every one
+// goes. The bound is for a walk that stalls or loops: under Wine each subdirectory costs some
+// milliseconds of system calls, against which listing its directory again from the start (a few
+// microseconds an entry) weighs only at tens of thousands of entries.
+TEST(WideTree, ThousandsOfSubdirectoriesSideBySideAndNestedAllGo) {
+    HeldRun h = RunWithActions("wide", "wide-tree", "image_two_packs", WIDE_TREE_RUN_LIMIT_MS);
+    long made = std::count_if(h.report.dirs.begin(), h.report.dirs.end(),
+                              [](const std::string& name) { return name.rfind("wide-", 0) == 0; });
+    EXPECT_EQ(made, WIDE_TREE_DIRECTORIES) << "the installer did not make the whole tree";
+    EXPECT_TRUE(ListDirectory(h.temp).empty()) << "the wide tree was left";
+    EXPECT_LT((long)(h.run.endedAtTick - h.report.endedAtTick), (long)WIDE_TREE_CLEANUP_LIMIT_MS);
 }
 
 } // namespace

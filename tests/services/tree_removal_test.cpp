@@ -4,6 +4,7 @@
 #include "services/tree_removal.h"
 #include "tests/support/scratch.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -301,5 +302,91 @@ TEST_F(TreeRemovalTest, SubdirectoryWithALongPathIsRemoved) {
 
     EXPECT_FALSE(Exists(tree()));
 }
+
+// ---- Wide and deep trees ----
+
+// Each level holds `siblings` subdirectories "s-N" of one file "f" each and, but for the last, the
+// next level "d": wider than one listing call takes at once, or nested further than the listings
+// of every level fit side by side in the removal's buffer. The file "f" of sibling `name` of every
+// level from `fromLevel` to `toLevel` is kept open without sharing, so that it stays with every
+// directory above it.
+struct HeldFiles {
+    int fromLevel;
+    int toLevel;
+    const char* name;
+};
+
+struct WideTreeCase {
+    const char* name;
+    int levels;
+    int siblings;
+    std::vector<HeldFiles> held;
+};
+
+const WideTreeCase WIDE_TREE_CASES[] = {
+    {"OneWideLevel", 1, 200, {{0, 0, "s-17"}, {0, 0, "s-100"}, {0, 0, "s-199"}}},
+    {"DeepLevelsEachHoldingOne", 70, 3, {{40, 69, "s-1"}}},
+    {"HeldAtTheTopAndTheBottomOfDeepLevels", 70, 3, {{0, 0, "s-0"}, {69, 69, "s-2"}}},
+};
+
+std::string LevelPath(int level) {
+    std::string path;
+    for (int i = 0; i < level; i++) {
+        path += "d\\";
+    }
+    return path;
+}
+
+class WideTreeTest : public TreeRemovalTest, public ::testing::WithParamInterface<WideTreeCase> {};
+
+TEST_P(WideTreeTest, EverythingGoesButTheHeldFilesAndTheirDirectoriesWhichAreCounted) {
+    const WideTreeCase& c = GetParam();
+    std::vector<Entry> entries;
+    for (int level = 0; level < c.levels; level++) {
+        if (level != 0) {
+            entries.push_back({LevelPath(level)});
+        }
+        for (int sibling = 0; sibling < c.siblings; sibling++) {
+            std::string name = LevelPath(level) + "s-" + std::to_string(sibling) + "\\";
+            entries.push_back({name});
+            entries.push_back({name + "f"});
+        }
+    }
+    MakeTree(entries);
+    std::vector<HANDLE> held;
+    std::vector<std::string> left;
+    for (const HeldFiles& files : c.held) {
+        for (int level = files.fromLevel; level <= files.toLevel; level++) {
+            std::string sibling = LevelPath(level) + files.name + "\\";
+            held.push_back(CreateFileW(LongPath(tree() + sibling + "f").c_str(), GENERIC_READ, 0,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_NE(held.back(), INVALID_HANDLE_VALUE) << sibling;
+            for (int above = 1; above <= level; above++) {
+                left.push_back(LevelPath(above));
+            }
+            left.push_back(sibling);
+            left.push_back(sibling + "f");
+        }
+    }
+    std::sort(left.begin(), left.end());
+    left.erase(std::unique(left.begin(), left.end()), left.end());
+
+    HANDLE directory = HoldDirectory(Wide(tree()).c_str(), nullptr);
+    ASSERT_NE(directory, INVALID_HANDLE_VALUE);
+    u32 counted = 0;
+    EXPECT_EQ(RemoveHeldTree(directory, "*.*", BOTH_FLAGS, &counted), 0);
+    CloseHandle(directory);
+
+    EXPECT_EQ(ListTree(tree()), left);
+    EXPECT_EQ(counted, left.size());
+    for (HANDLE file : held) {
+        CloseHandle(file);
+    }
+    EXPECT_NE(RemoveDirectoryTree(tree().c_str(), "*.*", BOTH_FLAGS), 0);
+    EXPECT_FALSE(Exists(tree()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, WideTreeTest, ::testing::ValuesIn(WIDE_TREE_CASES),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 } // namespace

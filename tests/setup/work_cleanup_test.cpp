@@ -31,7 +31,7 @@ TEST_F(WorkCleanupTest, InstallerFileThatCannotBeDeletedEndsTheLoopAndNothingEls
     }
 
     DWORD began = GetTickCount();
-    CleanUpWorkDirectory(Wide(work).c_str(), Wide(work + "Install?exe").c_str());
+    CleanUpWorkDirectory(Wide(work).c_str(), "Install?exe");
     DWORD took = GetTickCount() - began;
 
     EXPECT_GE(took, (FRUITLESS_PASSES - 1) * PAUSE_MS);
@@ -52,7 +52,7 @@ TEST_F(WorkCleanupTest, FileThatStaysHeldEndsTheLoopAfterTenPassesThatTakeNothin
     ASSERT_NE(kept, INVALID_HANDLE_VALUE);
 
     DWORD began = GetTickCount();
-    CleanUpWorkDirectory(Wide(work).c_str(), Wide(work + "Install.exe").c_str());
+    CleanUpWorkDirectory(Wide(work).c_str(), "Install.exe");
     DWORD took = GetTickCount() - began;
     CloseHandle(kept);
 

@@ -1,5 +1,7 @@
 #include "tests/support/hostile_actions.h"
 
+#include "tests/support/scratch.h"
+
 #include <windows.h>
 #include <algorithm>
 #include <cstdlib>
@@ -22,14 +24,9 @@ const char STAY_IN[] = "--stay-in";
 // Far longer than any clean-up pass; a child that waits this long has lost its moment anyway.
 const DWORD WAIT_LIMIT_MS = 60000;
 
-std::string Here() {
-    char buffer[MAX_PATH];
-    DWORD n = GetCurrentDirectoryA(MAX_PATH, buffer);
-    return std::string(buffer, n);
-}
-
-bool Exists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+// The installer file of the work directory a child was started in.
+std::string InstallerHere() {
+    return CurrentDirectory() + "\\Install.exe";
 }
 
 // Polls until done() holds or the limit passes.
@@ -43,21 +40,25 @@ template <typename Done> void WaitFor(Done done) {
 // is then gone and the pass cannot have removed the directory past the held file.
 HANDLE HoldUntilTheFirstPass(const char* name) {
     HANDLE held = CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    WaitFor([] { return !Exists("Install.exe"); });
+    WaitFor([] { return !Exists(InstallerHere()); });
     return held;
+}
+
+void SleepSeconds(const char* seconds) {
+    Sleep((DWORD)std::atoi(seconds) * 1000);
 }
 
 int HoldShared(const char* seconds) {
     HANDLE file = CreateFileA("Install.exe", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, 0, nullptr);
-    Sleep((DWORD)std::atoi(seconds) * 1000);
+    SleepSeconds(seconds);
     CloseHandle(file);
     return 0;
 }
 
 // Holds nothing but its current directory, the work directory it was started in.
 int StayIn(const char* seconds) {
-    Sleep((DWORD)std::atoi(seconds) * 1000);
+    SleepSeconds(seconds);
     return 0;
 }
 
@@ -80,7 +81,7 @@ bool IsHeldWithoutDeleteSharing(const std::string& path) {
 // The files are held before the current directory leaves the work directory, whose own removal
 // this process then does not hold back.
 int LetGoSlowly() {
-    std::string work = Here() + "\\";
+    std::string work = CurrentDirectory() + "\\";
     SetCurrentDirectoryA(Env("SETUP_TEST_CHILD_DIR").c_str());
     std::vector<HANDLE> held;
     for (int number = 0; number < SLOWLY_HELD_FILES; number++) {
@@ -97,7 +98,7 @@ int LetGoSlowly() {
 
 // The work directory goes away under its name, and a link to the decoy takes its place.
 int SwapWork() {
-    std::string work = Here();
+    std::string work = CurrentDirectory();
     CloseHandle(HoldUntilTheFirstPass("1"));
     RunUnixShell("mv " + QuotedUnixPath(work) + " " + QuotedUnixPath(work + "-moved") +
                      " && ln -s " + QuotedUnixPath(Env("SETUP_TEST_DECOY")) + " " +
@@ -108,8 +109,8 @@ int SwapWork() {
 
 // While the pass works through the large sibling, "sub" becomes a link to the decoy.
 int SwapSub() {
-    std::string sub = Here() + "\\sub";
-    WaitFor([] { return !Exists("Install.exe"); });
+    std::string sub = CurrentDirectory() + "\\sub";
+    WaitFor([] { return !Exists(InstallerHere()); });
     RunUnixShell("mv " + QuotedUnixPath(sub) + " " + QuotedUnixPath(sub + "-moved") + " && ln -s " +
                      QuotedUnixPath(Env("SETUP_TEST_DECOY")) + " " + QuotedUnixPath(sub),
                  sub + "-moved");
@@ -119,7 +120,7 @@ int SwapSub() {
 // The temporary path is a link; it is pointed at a directory where a link of the work directory's
 // name leads to the decoy.
 int RetargetTemp() {
-    std::string work = Here();
+    std::string work = CurrentDirectory();
     std::string name = work.substr(work.find_last_of('\\') + 1);
     std::string parent = Env("SETUP_TEST_DECOY_PARENT");
     CloseHandle(HoldUntilTheFirstPass("1"));
@@ -148,6 +149,24 @@ void MakeDeepTree() {
         CreateDirectoryW(path.c_str(), nullptr);
     }
     WriteSmall(path + L"\\bottom.txt");
+}
+
+// Many subdirectories of one file each beside one another, where a walk that lists a directory
+// again after each of them takes time in the square of their number; and a third as many nested
+// two deep below one of them.
+void MakeWideTree() {
+    for (int i = 0; i < WIDE_TREE_DIRECTORIES; i++) {
+        std::wstring directory = L"wide-" + std::to_wstring(i);
+        CreateDirectoryW(directory.c_str(), nullptr);
+        WriteSmall(directory + L"\\file");
+    }
+    CreateDirectoryW(L"nest", nullptr);
+    for (int i = 0; i < WIDE_TREE_DIRECTORIES / 3; i++) {
+        std::wstring directory = L"nest\\n-" + std::to_wstring(i);
+        CreateDirectoryW(directory.c_str(), nullptr);
+        CreateDirectoryW((directory + L"\\inner").c_str(), nullptr);
+        WriteSmall(directory + L"\\inner\\file");
+    }
 }
 
 // A sibling large enough that the pass is still working through it when "sub" is swapped.
@@ -232,6 +251,8 @@ bool StartHostileAction(const std::string& action, StartFunction start) {
         StartLettingGoSlowly();
     } else if (action == "deep-tree") {
         MakeDeepTree();
+    } else if (action == "wide-tree") {
+        MakeWideTree();
     } else if (action == "swap-work") {
         StartChild(SWAP_WORK);
     } else if (action == "swap-sub") {

@@ -1,8 +1,8 @@
 #pragma once
 // What the test installer does to the clean-up that follows it: children that hold payload files
 // past its end (one of them letting go a file at a time), and that swap the work directory, a
-// subdirectory of it or the temporary path for links to a decoy while the clean-up runs; and a tree
-// deeper than the 8-bit calls can name.
+// subdirectory of it or the temporary path for links to a decoy while the clean-up runs; a tree
+// deeper than the 8-bit calls can name; and a tree of thousands of subdirectories.
 //
 // Environment: SETUP_TEST_CHILD_DIR, where the children run from; SETUP_TEST_DECOY, the decoy
 // directory the links lead to; SETUP_TEST_DECOY_PARENT and SETUP_TEST_TEMP_LINK for retarget-temp.
@@ -34,9 +34,13 @@ constexpr unsigned long LET_GO_INTERVAL_MS = 800;
 
 // stay-in=SECONDS: a child started in the work directory stays there, holding nothing else, for
 // that long.
+// wide-tree: this many subdirectories "wide-N" of one file each in the work directory, and a third
+// as many "nest\\n-N\\inner" of one file each.
+constexpr int WIDE_TREE_DIRECTORIES = 3000;
+
 // Runs the action when it is one of these (hold-shared=SECONDS, stay-in=SECONDS, let-go-slowly,
-// deep-tree, swap-work, swap-sub, retarget-temp), starting a child through start where it needs
-// one, from a copy of this program in the directory SETUP_TEST_CHILD_DIR; false otherwise.
+// deep-tree, wide-tree, swap-work, swap-sub, retarget-temp), starting a child through start where
+// it needs one, from a copy of this program in the directory SETUP_TEST_CHILD_DIR; false otherwise.
 bool StartHostileAction(const std::string& action, StartFunction start);
 
 // Whether the program was started as one of those children, and their body.
