@@ -27,7 +27,7 @@ BinaryTree::BinaryTree(std::span<const std::uint8_t> window, std::uint32_t base,
     : ShortMatches(window), base_(base), far_(base > 0 ? far : nullptr), depth_(depth),
       niceLength_(niceLength),
       hashBits_(std::min(HashBitsFor(window.size() - base), kTreeHashBits)), pos_(base),
-      head_(std::size_t{1} << hashBits_, kNoPosition),
+      hashedTo_(base), head_(std::size_t{1} << hashBits_, kNoPosition),
       children_(2 * (window.size() - base), kNoPosition),
       farEntry_(far_ ? far_->BucketCount() : 0, kNoPosition) {}
 
@@ -49,6 +49,7 @@ void BinaryTree::Visit(bool collect) {
     if (limit >= 2 * kPrefetchDistance + kPrefix8Bytes) {
         Prefetch();
     }
+    Hashes hashes = HashesAt(pos_);
     if (collect) {
         for (std::uint32_t last : {LastPair(pos_), LastTriple(pos_)}) {
             if (last != kNoPosition) {
@@ -58,10 +59,10 @@ void BinaryTree::Visit(bool collect) {
     }
     AddShort(pos_);
     if (limit >= kPrefix4Bytes) {
-        Descend(limit, collect);
+        Descend(limit, hashes.root, collect);
     }
     if (far_ && limit >= kPrefix8Bytes) {
-        std::uint32_t bucket = far_->BucketOf(&input_[pos_]);
+        std::uint32_t bucket = hashes.bucket;
         LearnFarEntry(bucket);
         if (collect && farCarry_.length > kFarCarryLength) {
             Offer(farCarry_.distance, farCarry_.length);
@@ -79,29 +80,45 @@ void BinaryTree::Visit(bool collect) {
 // places no cache holds. They are asked for ahead of the search in rounds: the roots and far
 // entries of a later position first, and once those have arrived, the nodes and bytes they point
 // to; nearer still, the far chain's second candidate, which its walk would otherwise wait for.
-void BinaryTree::Prefetch() const {
-    const std::uint8_t* later = &input_[pos_ + 2 * kPrefetchDistance];
-    __builtin_prefetch(&head_[Prefix4Hash(later, hashBits_)]);
-    const std::uint8_t* next = &input_[pos_ + kPrefetchDistance];
-    std::uint32_t root = head_[Prefix4Hash(next, hashBits_)];
+void BinaryTree::Prefetch() {
+    Hashes later = HashesAt(pos_ + 2 * kPrefetchDistance);
+    __builtin_prefetch(&head_[later.root]);
+    Hashes next = HashesAt(pos_ + kPrefetchDistance);
+    std::uint32_t root = head_[next.root];
     if (root != kNoPosition) {
         __builtin_prefetch(&children_[2 * (root - base_)]);
         __builtin_prefetch(&input_[root]);
     }
     if (far_) {
-        __builtin_prefetch(&farEntry_[far_->BucketOf(later)]);
-        std::uint32_t entry = farEntry_[far_->BucketOf(next)];
+        __builtin_prefetch(&farEntry_[later.bucket]);
+        std::uint32_t entry = farEntry_[next.bucket];
         if (entry != kNoPosition) {
             __builtin_prefetch(&input_[entry]);
             far_->PrefetchPrevious(entry);
         }
-        std::uint32_t nearer = farEntry_[far_->BucketOf(&input_[pos_ + kPrefetchDistance / 2])];
+        std::uint32_t nearer = farEntry_[HashesAt(pos_ + kPrefetchDistance / 2).bucket];
         std::uint32_t second = nearer != kNoPosition ? far_->Previous(nearer) : kNoPosition;
         if (second != kNoPosition) {
             __builtin_prefetch(&input_[second]);
             far_->PrefetchPrevious(second);
         }
     }
+}
+
+// Positions come into reach in order, so the ring is filled in order. Near the window's end, where
+// Prefetch no longer runs, a position's hashes are worked out at its own search; a hash needs
+// bytes the position may not have, and then it is never read.
+BinaryTree::Hashes BinaryTree::HashesAt(std::uint32_t pos) {
+    static_assert(2 * kPrefetchDistance < kHashRing);
+    while (hashedTo_ <= pos) {
+        const std::uint8_t* bytes = &input_[hashedTo_];
+        auto bytesLeft = static_cast<std::uint32_t>(input_.size()) - hashedTo_;
+        Hashes& hashes = hashRing_[hashedTo_ % kHashRing];
+        hashes.root = bytesLeft >= kPrefix4Bytes ? Prefix4Hash(bytes, hashBits_) : 0;
+        hashes.bucket = far_ && bytesLeft >= kPrefix8Bytes ? far_->BucketOf(bytes) : 0;
+        ++hashedTo_;
+    }
+    return hashRing_[pos % kHashRing];
 }
 
 // Positions are visited in order from base, so the first one visited of a bucket is the one whose
@@ -144,9 +161,9 @@ void BinaryTree::OfferFar(std::uint32_t bucket, std::uint32_t limit) {
 // two: the suffixes ordered below the new one hang from its smaller slot, the others from its
 // larger slot. Both sides keep how many leading bytes they are known to share with the new
 // suffix, so each comparison starts past them.
-void BinaryTree::Descend(std::uint32_t limit, bool collect) {
+void BinaryTree::Descend(std::uint32_t limit, std::uint32_t rootHash, bool collect) {
     const std::uint8_t* here = &input_[pos_];
-    std::uint32_t& root = head_[Prefix4Hash(here, hashBits_)];
+    std::uint32_t& root = head_[rootHash];
     std::uint32_t candidate = root;
     root = pos_;
     std::uint32_t* smallerSlot = &children_[2 * (pos_ - base_) + kSmaller];

@@ -9,6 +9,7 @@
 #include "builder/encoder/prefix_chain.h"
 #include "builder/encoder/short_matches.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -32,11 +33,22 @@ class BinaryTree : public ShortMatches {
     std::uint32_t Position() const { return pos_; }
 
   private:
+    // The hashes of one position: its tree's root and its far bucket.
+    struct Hashes {
+        std::uint32_t root;
+        std::uint32_t bucket;
+    };
+    // Prefetch reads the hashes of positions ahead of the search, and the search those of its own
+    // position: each is worked out once, when it first comes into Prefetch's reach, and kept in a
+    // ring long enough to be read at the search.
+    static constexpr std::uint32_t kHashRing = 16;
+
     void Visit(bool collect);
-    void Prefetch() const;
-    void Descend(std::uint32_t limit, bool collect);
+    Hashes HashesAt(std::uint32_t pos);
+    void Prefetch();
+    void Descend(std::uint32_t limit, std::uint32_t rootHash, bool collect);
     // Every node a search visits is offered, and few are kept: the test stays inline.
-    void Offer(std::uint32_t distance, std::uint32_t length) {
+    [[gnu::always_inline]] void Offer(std::uint32_t distance, std::uint32_t length) {
         if (length > longest_) {
             Keep(distance, length);
         }
@@ -51,6 +63,8 @@ class BinaryTree : public ShortMatches {
     std::uint32_t niceLength_;
     std::uint32_t hashBits_;
     std::uint32_t pos_;
+    std::array<Hashes, kHashRing> hashRing_{};
+    std::uint32_t hashedTo_; // one past the last position whose hashes the ring holds
     HugePageVector<std::uint32_t>
         head_; // per hash of 4 bytes: the newest position, the tree's root
     HugePageVector<std::uint32_t>
