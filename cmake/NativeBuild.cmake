@@ -10,6 +10,12 @@ set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "Debian's googletest so
 if(SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+    # A sanitizer's report needs only the file, line and function of each frame. The full debug
+    # information took two fifths of the compile time of the largest test units, and with it
+    # every link.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        add_compile_options(-gline-tables-only)
+    endif()
 endif()
 if(SETUP_PACK_TESTS)
     # Its own install rules would put googletest beside setup-pack in a plain cmake --install.

@@ -1,10 +1,18 @@
 #pragma once
-// The setup-pack built without sanitizers, run under an address-space limit (prlimit --as).
+// The setup-pack built without sanitizers: for inputs of hundreds of MiB, which take it seconds
+// and the sanitized one minutes, and under an address-space limit (prlimit --as), which the
+// sanitizers' shadow memory would exceed.
 #include "tests/builder/tool_run.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+inline CommandResult RunUnsanitized(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{SETUP_PACK_UNSANITIZED};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunCommand(command);
+}
 
 inline CommandResult RunLimited(std::uint64_t limit, const std::vector<std::string>& arguments) {
     std::vector<std::string> command{"prlimit", "--as=" + std::to_string(limit), "--",

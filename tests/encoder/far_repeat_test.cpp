@@ -6,6 +6,7 @@
 #include "tests/encoder/sample_inputs.h"
 #include "tests/support/noise.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace encoder_test {
@@ -13,13 +14,16 @@ namespace {
 
 constexpr std::uint32_t kMiB = 1u << 20;
 
-// A 64 MiB block of noise, 200 MiB of zeros and the block again: only a search that reaches
-// 264 MiB back finds the second block, which otherwise costs as much as the first.
-TEST(FarRepeatTest, ABlockRepeatedFarBeyondTheChainsCostsAlmostNothing) {
-    constexpr std::uint32_t kBlock = 64 * kMiB;
+// A 2 MiB block of noise, as many zeros as the lazy parse's chains hold positions, and the block
+// again: the chains no longer reach the first block, so only the index of far blocks finds the
+// second, which otherwise costs as much as the first. The tool's tests build a repeat 264 MiB back
+// without the sanitizers.
+TEST(FarRepeatTest, ABlockRepeatedJustBeyondTheChainsCostsAlmostNothing) {
+    constexpr std::uint32_t kBlock = 2 * kMiB;
+    constexpr std::uint32_t kGap = encoder::kLazyChainRing;
     Bytes input = Noise(kBlock, 5);
-    input.resize(std::size_t{kBlock} + 200 * kMiB);
-    input.insert(input.end(), input.begin(), input.begin() + kBlock);
+    input.resize(std::size_t{kBlock} + kGap + kBlock);
+    std::copy_n(input.begin(), kBlock, input.begin() + kBlock + kGap);
     encoder::BlockOptions options;
     options.encoder.level = encoder::kMinLevel;
     // The block's own check decodes it and compares it with the input.
