@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr std::uint64_t kMiB = 1024 * 1024;
-constexpr std::uint64_t kGiB = 1024 * kMiB;
-
 // Blocks of 1 MiB: noise, then three copies of it, in turn. Three quarters compress to nothing, and
 // the encoder gets through it fast.
 Bytes NoiseAndRepeats(std::uint64_t size) {

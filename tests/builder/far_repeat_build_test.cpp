@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::uint64_t kMiB = 1024 * 1024;
-
 // A 64 MiB block of noise, 200 MiB of zeros and the block again: only a search that reaches
 // 264 MiB back finds the second block, which otherwise costs as much as the first. The tool's
 // check decodes the block and compares it with the input before the setup is written.

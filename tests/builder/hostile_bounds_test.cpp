@@ -2,6 +2,7 @@
 // read, listed or refused under an address-space limit of the documented bound (the file and at
 // most about ten times its size more), in time within a wide bound linear in the file's size.
 // The tool is a build without sanitizers, whose shadow memory no such limit allows.
+#include "tests/builder/limited_run.h"
 #include "tests/builder/payload_files.h"
 #include "tests/builder/tool_run.h"
 #include "tests/pe/hostile_images.h"
@@ -11,10 +12,6 @@
 
 namespace {
 
-constexpr std::uint64_t kMegabyte = 1024 * 1024;
-// What the tool itself maps before it reads anything (code, libraries, stacks), with room to
-// spare.
-constexpr std::uint64_t kBaseline = 64 * kMegabyte;
 constexpr std::uint64_t kMemoryPerInputByte = 10;
 // Each row takes well under a second at these sizes on an idle machine; the bound leaves room for
 // a loaded one, and the quadratic readers these rows caught took from 20 s to minutes.
@@ -86,7 +83,7 @@ std::vector<std::string> Resolved(const Row& row, const fs::path& dir, const fs:
 fs::path WriteInput(const fs::path& dir, const std::string& name) {
     const fs::path path = dir / name;
     if (name == "huge.manifest") {
-        return SparseFile(path, 1024 * kMegabyte);
+        return SparseFile(path, 1024 * kMiB);
     }
     for (const pe_test::HostileInput& input : pe_test::HostileInputs()) {
         if (input.file == name) {
@@ -108,7 +105,7 @@ TEST_P(HostileInputs, StayWithinTheMemoryBoundAndALinearTime) {
     // A sparse input is never read, so only what is read counts.
     const std::uint64_t size = row.input == std::string("huge.manifest") ? 0 : fs::file_size(input);
     std::vector<std::string> command{
-        "prlimit", "--as=" + std::to_string(kBaseline + kMemoryPerInputByte * size), "--",
+        "prlimit", "--as=" + std::to_string(kToolBaseline + kMemoryPerInputByte * size), "--",
         SETUP_PACK_UNSANITIZED};
     const std::vector<std::string> arguments = Resolved(row, dir, input);
     command.insert(command.end(), arguments.begin(), arguments.end());
@@ -121,8 +118,8 @@ TEST_P(HostileInputs, StayWithinTheMemoryBoundAndALinearTime) {
     EXPECT_EQ(result.exitCode, row.exitCode) << result.err.substr(0, 2000);
     EXPECT_NE((result.out + result.err).find(row.shown), std::string::npos)
         << result.out.substr(0, 2000) << result.err.substr(0, 2000);
-    EXPECT_LT(taken.count(), kSecondsAtLeast + kSecondsPerMegabyte * double(size) / kMegabyte);
-    EXPECT_LT(result.out.size() + result.err.size(), 1 * kMegabyte)
+    EXPECT_LT(taken.count(), kSecondsAtLeast + kSecondsPerMegabyte * double(size) / kMiB);
+    EXPECT_LT(result.out.size() + result.err.size(), 1 * kMiB)
         << "faults are capped, not one per entry";
 }
 

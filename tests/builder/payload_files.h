@@ -11,6 +11,9 @@
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
+constexpr std::uint64_t kMiB = 1024 * 1024;
+constexpr std::uint64_t kGiB = 1024 * kMiB;
+
 // A fresh, empty directory for the running test, named after it.
 fs::path FreshTestDirectory();
 

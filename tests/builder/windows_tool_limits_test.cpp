@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::uintmax_t kMiB = std::uintmax_t(1) << 20;
-
 // The test's directory, whose inputs take hundreds of megabytes, removed however the test ends.
 struct LargeFilesDirectory {
     const fs::path path = FreshTestDirectory();
