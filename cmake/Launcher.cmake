@@ -7,6 +7,11 @@ set(LAUNCHER_RESOURCE_FILES
     ${PROJECT_SOURCE_DIR}/pack/launcher_kind.h
     ${GENERATED_HEADERS}/launcher_version.h)
 
+# The clean-up walks a tree one call deep per level, and the long path form lets names of one
+# character nest about 16,000 levels deep: more than the linker's default of 2 MiB holds. Only the
+# stack that a run touches is ever committed.
+set(LAUNCHER_STACK_RESERVE 4194304)
+
 # add_launcher_executable(target [extra .rc files...])
 # A launcher image: the run sequence, its own resources, and whatever payload the extra resource
 # scripts add. Links no runtime: entry RunSetup, imports from kernel32, shell32 and advapi32 only.
@@ -23,7 +28,8 @@ function(add_launcher_executable target)
     set_property(SOURCE ${ARGN} APPEND PROPERTY OBJECT_DEPENDS ${LAUNCHER_RESOURCE_FILES})
     target_link_options(${target} PRIVATE
         -nostdlib -nostartfiles -Wl,--entry=_RunSetup -Wl,--subsystem,windows -s
-        -Wl,--gc-sections -Wl,--file-alignment,512 -Wl,-Map,$<TARGET_FILE_DIR:${target}>/${target}.map
+        -Wl,--gc-sections -Wl,--file-alignment,512 -Wl,--stack,${LAUNCHER_STACK_RESERVE}
+        -Wl,-Map,$<TARGET_FILE_DIR:${target}>/${target}.map
         -Wl,-T,${CMAKE_CURRENT_FUNCTION_LIST_DIR}/launcher.ld)
     set_property(TARGET ${target} APPEND PROPERTY
         LINK_DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/launcher.ld)

@@ -5,6 +5,7 @@
 #include "tests/support/scratch.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -388,5 +389,73 @@ TEST_P(WideTreeTest, EverythingGoesButTheHeldFilesAndTheirDirectoriesWhichAreCou
 
 INSTANTIATE_TEST_SUITE_P(Trees, WideTreeTest, ::testing::ValuesIn(WIDE_TREE_CASES),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// ---- The deepest trees ----
+
+// The walk takes one call per level on the launcher's stack, and one-character names nest in the
+// long path form up to about HANDLE_PATH_LIMIT / 2 levels deep. Wine cannot make a tree that deep
+// (its paths end at the host's limit of a few thousand bytes), so the stack that a level takes is
+// measured on two trees it can make, and the deepest tree worked out from that.
+const size_t PAINTED_BYTES = 1024 * 1024;
+const unsigned char PAINT = 0xA5;
+// What the run holds on the stack above the walk, and the system below its deepest call.
+const size_t STACK_ROOM = 64 * 1024;
+
+// Paints the stack below the caller's frame and gives its lowest painted address: the next call
+// the caller makes reuses that stack, and what paint it leaves shows how deep it went. The paint
+// goes on from the top down, so that each page below is first met in order.
+__attribute__((noinline)) uintptr_t PaintStack() {
+    auto* area = static_cast<volatile unsigned char*>(__builtin_alloca(PAINTED_BYTES));
+    for (size_t i = PAINTED_BYTES; i-- > 0;) {
+        area[i] = PAINT;
+    }
+    return reinterpret_cast<uintptr_t>(area);
+}
+
+size_t StackUsedSincePainted(uintptr_t lowest) {
+    auto* area = reinterpret_cast<const volatile unsigned char*>(lowest);
+    size_t untouched = 0;
+    while (untouched < PAINTED_BYTES && area[untouched] == PAINT) {
+        untouched++;
+    }
+    return PAINTED_BYTES - untouched;
+}
+
+class DeepTreeTest : public TreeRemovalTest {
+  protected:
+    // The stack the whole removal of a chain of `levels` directories "d" took.
+    size_t StackToRemoveChain(int levels) {
+        std::string path = tree();
+        EXPECT_TRUE(MakeDirectory(path));
+        for (int level = 0; level < levels; level++) {
+            path += "d\\";
+            EXPECT_TRUE(MakeDirectory(path)) << "level " << level;
+        }
+        HANDLE directory = HoldDirectory(Wide(tree()).c_str(), nullptr);
+        EXPECT_NE(directory, INVALID_HANDLE_VALUE);
+        u32 left = 0;
+        uintptr_t painted = PaintStack();
+        int removed = RemoveHeldTree(directory, "*.*", BOTH_FLAGS, &left);
+        size_t used = StackUsedSincePainted(painted);
+        CloseHandle(directory);
+        EXPECT_NE(removed, 0);
+        EXPECT_EQ(left, 0u);
+        EXPECT_FALSE(Exists(tree()));
+        return used;
+    }
+};
+
+TEST_F(DeepTreeTest, TheDeepestTreeTheLongPathFormTakesIsWalkedWithinTheLauncherStack) {
+    const int shallow = 30;
+    const int deep = 300;
+    size_t shallowUsed = StackToRemoveChain(shallow);
+    size_t deepUsed = StackToRemoveChain(deep);
+    ASSERT_GT(deepUsed, shallowUsed);
+    ASSERT_LT(deepUsed, PAINTED_BYTES) << "the walk went past the painted stack";
+    double perLevel = double(deepUsed - shallowUsed) / (deep - shallow);
+    double deepest = shallowUsed + perLevel * (HANDLE_PATH_LIMIT / 2 - shallow);
+    EXPECT_LE(deepest + STACK_ROOM, double(LAUNCHER_STACK_RESERVE))
+        << perLevel << " bytes of stack a level";
+}
 
 } // namespace
