@@ -77,8 +77,7 @@ class OptimalParser {
     };
 
     End SearchChunk(std::uint32_t pos, std::uint32_t lastOffset, LongCopy& longCopy);
-    void Step(std::uint32_t from, std::uint32_t path, std::uint32_t length, std::uint32_t distance,
-              std::uint32_t bits);
+    void Keep(std::uint32_t at, const Arrival& arrival);
     void OfferCopies(std::uint32_t cur, std::uint32_t path, std::uint32_t from, std::uint32_t to,
                      std::uint32_t distance);
     std::uint32_t RepeatLength(std::uint32_t at, const Arrival& arrival,
@@ -153,7 +152,7 @@ OptimalParser::End OptimalParser::SearchChunk(std::uint32_t pos, std::uint32_t l
             if (arrival.bits == kUnreached) {
                 continue;
             }
-            Step(cur, path, 1, 0, singleBits);
+            Keep(cur + 1, {arrival.bits + singleBits, 1, 0, arrival.lastOffset, path});
             if (Continues(arrival, arrival.lastOffset)) {
                 continue;
             }
@@ -179,14 +178,10 @@ std::uint32_t OptimalParser::RepeatLength(std::uint32_t at, const Arrival& arriv
     return distance != kNoLastOffset && distance <= at ? tree_.MatchLength(at, distance, cap) : 0;
 }
 
-// Keeps the new path if it is cheaper than one leaving the same last offset, or else than the
-// dearest one kept.
-void OptimalParser::Step(std::uint32_t from, std::uint32_t path, std::uint32_t length,
-                         std::uint32_t distance, std::uint32_t bits) {
-    const Arrival& start = arrivals_[from][path];
-    Arrival arrival{start.bits + bits, length, distance,
-                    distance != 0 ? distance : start.lastOffset, path};
-    Arrivals& target = arrivals_[from + length];
+// Keeps the new path to at if it is cheaper than one leaving the same last offset, or else than
+// the dearest one kept.
+void OptimalParser::Keep(std::uint32_t at, const Arrival& arrival) {
+    Arrivals& target = arrivals_[at];
     Arrival* replaced = &target[0];
     for (Arrival& kept : target) {
         if (kept.lastOffset == arrival.lastOffset) {
@@ -201,17 +196,19 @@ void OptimalParser::Step(std::uint32_t from, std::uint32_t path, std::uint32_t l
         return;
     }
     *replaced = arrival;
-    reach_ = std::max(reach_, from + length);
+    reach_ = std::max(reach_, at);
 }
 
-// Copies of from..to bytes from distance, each priced with the code that writes it cheapest.
+// Copies of from..to bytes from distance, each priced with the code that writes it cheapest. The
+// path they start from is read once: they only reach later positions.
 void OptimalParser::OfferCopies(std::uint32_t cur, std::uint32_t path, std::uint32_t from,
                                 std::uint32_t to, std::uint32_t distance) {
-    CopyCosts costs(distance, arrivals_[cur][path].lastOffset, model_.indexBits);
+    Arrival start = arrivals_[cur][path];
+    CopyCosts costs(distance, start.lastOffset, model_.indexBits);
     for (std::uint32_t length = from; length <= to; ++length) {
         CopyCoding coding = costs.Of(length);
         if (coding.code != CopyCode::None) {
-            Step(cur, path, length, distance, coding.bits);
+            Keep(cur + length, {start.bits + coding.bits, length, distance, distance, path});
         }
     }
 }
