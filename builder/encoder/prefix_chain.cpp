@@ -62,11 +62,6 @@ std::uint32_t PrefixChain::FarLink(std::uint32_t pos) {
     return blocks_->Find(pos, hasher_.At(pos));
 }
 
-std::uint32_t PrefixChain::BucketOf(const std::uint8_t* prefix) const {
-    return prefixBytes_ == kPrefix8Bytes ? Prefix8Hash(prefix, hashBits_)
-                                         : Prefix4Hash(prefix, hashBits_);
-}
-
 LazyChains::LazyChains(std::span<const std::uint8_t> input, const ChainDepths& depths)
     : prefix4(input, kPrefix4Bytes) {
     if (depths.prefix8 != 0) {
