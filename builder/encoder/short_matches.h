@@ -38,6 +38,12 @@ class ShortMatches {
             tripleLast_[TripleHash(&input_[pos])] = pos;
         }
     }
+    // Asks for the table entries LastPair and LastTriple read at pos, which must have three bytes:
+    // the tables are small, but a search pushes them out of the nearer caches.
+    void PrefetchShort(std::uint32_t pos) const {
+        __builtin_prefetch(&pairLast_[PairIndex(&input_[pos])]);
+        __builtin_prefetch(&tripleLast_[TripleHash(&input_[pos])]);
+    }
     // The last added position whose two bytes equal those at pos, or kNoPosition.
     std::uint32_t LastPair(std::uint32_t pos) const {
         return input_.size() - pos >= kPairBytes ? pairLast_[PairIndex(&input_[pos])] : kNoPosition;
