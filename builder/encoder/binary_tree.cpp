@@ -84,6 +84,7 @@ void BinaryTree::Prefetch() {
     Hashes later = HashesAt(pos_ + 2 * kPrefetchDistance);
     __builtin_prefetch(&head_[later.root]);
     Hashes next = HashesAt(pos_ + kPrefetchDistance);
+    PrefetchShort(pos_ + kPrefetchDistance);
     std::uint32_t root = head_[next.root];
     if (root != kNoPosition) {
         __builtin_prefetch(&children_[2 * (root - base_)]);

@@ -22,18 +22,26 @@ constexpr std::uint32_t kUnreached = UINT32_MAX;
 // A byte outside the range of 7-bit literals: dearer than any path around it.
 constexpr std::uint32_t kUnwritableLiteralBits = 1u << 16;
 
-// One way to reach a position, and the step that ends there.
+// One way to reach a position, and the step that ends there. A step is shorter than the nice
+// length, so its length fits in half a word, and the four paths of a position in one cache line.
 struct Arrival {
     std::uint32_t bits = kUnreached;
-    std::uint32_t length = 0; // 1 with distance 0 for a single byte, else a copy
+    std::uint16_t length = 0;   // 1 with distance 0 for a single byte, else a copy
+    std::uint16_t fromPath = 0; // which of the paths at the step's start it continues
     std::uint32_t distance = 0;
     // What the path leaves for a repeat match; no path leaves kUnreached, so an unreached slot
     // never has the last offset of a path.
     std::uint32_t lastOffset = kUnreached;
-    std::uint32_t fromPath = 0; // which of the paths at the step's start it continues
 };
 
-using Arrivals = std::array<Arrival, kPathsPerPosition>;
+Arrival Reached(std::uint32_t bits, std::uint32_t length, std::uint32_t distance,
+                std::uint32_t lastOffset, std::uint32_t fromPath) {
+    return {bits, static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(fromPath),
+            distance, lastOffset};
+}
+
+struct alignas(64) Arrivals : std::array<Arrival, kPathsPerPosition> {};
+static_assert(sizeof(Arrivals) == 64);
 
 struct LongCopy {
     std::uint32_t length = 0;
@@ -77,8 +85,7 @@ class OptimalParser {
     };
 
     End SearchChunk(std::uint32_t pos, std::uint32_t lastOffset, LongCopy& longCopy);
-    void Step(std::uint32_t from, std::uint32_t path, std::uint32_t length, std::uint32_t distance,
-              std::uint32_t bits);
+    void Keep(std::uint32_t at, const Arrival& arrival);
     void OfferCopies(std::uint32_t cur, std::uint32_t path, std::uint32_t from, std::uint32_t to,
                      std::uint32_t distance);
     std::uint32_t RepeatLength(std::uint32_t at, const Arrival& arrival,
@@ -132,7 +139,7 @@ SpanList OptimalParser::Run(const ParseProgress& progress) {
 OptimalParser::End OptimalParser::SearchChunk(std::uint32_t pos, std::uint32_t lastOffset,
                                               LongCopy& longCopy) {
     std::fill_n(arrivals_.begin(), reach_ + 1, Arrivals{});
-    arrivals_[0][0] = {0, 0, 0, lastOffset, 0};
+    arrivals_[0][0] = Reached(0, 0, 0, lastOffset, 0);
     reach_ = 0;
     std::uint32_t cur = 0;
     for (; cur < kChunkPositions && pos + cur < size_; ++cur) {
@@ -153,7 +160,7 @@ OptimalParser::End OptimalParser::SearchChunk(std::uint32_t pos, std::uint32_t l
             if (arrival.bits == kUnreached) {
                 continue;
             }
-            Step(cur, path, 1, 0, singleBits);
+            Keep(cur + 1, Reached(arrival.bits + singleBits, 1, 0, arrival.lastOffset, path));
             if (Continues(arrival, arrival.lastOffset)) {
                 continue;
             }
@@ -179,14 +186,10 @@ std::uint32_t OptimalParser::RepeatLength(std::uint32_t at, const Arrival& arriv
     return distance != kNoLastOffset && distance <= at ? tree_.MatchLength(at, distance, cap) : 0;
 }
 
-// Keeps the new path if it is cheaper than one leaving the same last offset, or else than the
-// dearest one kept.
-void OptimalParser::Step(std::uint32_t from, std::uint32_t path, std::uint32_t length,
-                         std::uint32_t distance, std::uint32_t bits) {
-    const Arrival& start = arrivals_[from][path];
-    Arrival arrival{start.bits + bits, length, distance,
-                    distance != 0 ? distance : start.lastOffset, path};
-    Arrivals& target = arrivals_[from + length];
+// Keeps the new path to at if it is cheaper than one leaving the same last offset, or else than
+// the dearest one kept.
+void OptimalParser::Keep(std::uint32_t at, const Arrival& arrival) {
+    Arrivals& target = arrivals_[at];
     Arrival* replaced = &target[0];
     for (Arrival& kept : target) {
         if (kept.lastOffset == arrival.lastOffset) {
@@ -201,17 +204,19 @@ void OptimalParser::Step(std::uint32_t from, std::uint32_t path, std::uint32_t l
         return;
     }
     *replaced = arrival;
-    reach_ = std::max(reach_, from + length);
+    reach_ = std::max(reach_, at);
 }
 
-// Copies of from..to bytes from distance, each priced with the code that writes it cheapest.
+// Copies of from..to bytes from distance, each priced with the code that writes it cheapest. The
+// path they start from is read once: they only reach later positions.
 void OptimalParser::OfferCopies(std::uint32_t cur, std::uint32_t path, std::uint32_t from,
                                 std::uint32_t to, std::uint32_t distance) {
-    CopyCosts costs(distance, arrivals_[cur][path].lastOffset, model_.indexBits);
+    Arrival start = arrivals_[cur][path];
+    CopyCosts costs(distance, start.lastOffset, model_.indexBits);
     for (std::uint32_t length = from; length <= to; ++length) {
         CopyCoding coding = costs.Of(length);
         if (coding.code != CopyCode::None) {
-            Step(cur, path, length, distance, coding.bits);
+            Keep(cur + length, Reached(start.bits + coding.bits, length, distance, distance, path));
         }
     }
 }

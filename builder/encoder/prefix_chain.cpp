@@ -16,6 +16,10 @@ std::uint32_t WholeRing(std::size_t size) {
         std::min(std::bit_ceil(std::max<std::uint64_t>(1, size)), kLargestRing));
 }
 
+// How many positions ahead of the one added its bucket's head is asked for: the heads lie at
+// random places in a table no cache holds, and adding a position takes little else.
+constexpr std::uint32_t kHeadAhead = 16;
+
 } // namespace
 
 PrefixChain::PrefixChain(std::span<const std::uint8_t> input, std::uint32_t prefixBytes)
@@ -34,6 +38,9 @@ PrefixChain::PrefixChain(std::span<const std::uint8_t> input, std::uint32_t pref
 void PrefixChain::AddUpTo(std::uint32_t end) {
     auto size = static_cast<std::uint32_t>(input_.size());
     for (; added_ < end && added_ + prefixBytes_ <= size; ++added_) {
+        if (added_ + kHeadAhead + prefixBytes_ <= size) {
+            __builtin_prefetch(&head_[BucketOf(&input_[added_ + kHeadAhead])], 1);
+        }
         std::uint32_t& newest = head_[BucketOf(&input_[added_])];
         std::uint32_t far = FarLink(added_);
         previous_[added_ & mask_] = far != kNoPosition ? far : newest;
@@ -53,11 +60,6 @@ std::uint32_t PrefixChain::FarLink(std::uint32_t pos) {
         return kNoPosition;
     }
     return blocks_->Find(pos, hasher_.At(pos));
-}
-
-std::uint32_t PrefixChain::BucketOf(const std::uint8_t* prefix) const {
-    return prefixBytes_ == kPrefix8Bytes ? Prefix8Hash(prefix, hashBits_)
-                                         : Prefix4Hash(prefix, hashBits_);
 }
 
 LazyChains::LazyChains(std::span<const std::uint8_t> input, const ChainDepths& depths)

@@ -52,7 +52,10 @@ class PrefixChain {
 
     // The positions whose prefixes hash alike form one chain, that of their bucket.
     std::size_t BucketCount() const { return std::size_t{1} << hashBits_; }
-    std::uint32_t BucketOf(const std::uint8_t* prefix) const;
+    std::uint32_t BucketOf(const std::uint8_t* prefix) const {
+        return prefixBytes_ == kPrefix8Bytes ? Prefix8Hash(prefix, hashBits_)
+                                             : Prefix4Hash(prefix, hashBits_);
+    }
 
   private:
     // The far place of the block at pos in blocks, or kNoPosition.
