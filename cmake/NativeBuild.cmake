@@ -21,6 +21,10 @@ if(SETUP_PACK_TESTS)
     # Its own install rules would put googletest beside setup-pack in a plain cmake --install.
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    # GoogleTest's own code only compares and reports: unoptimised it compiles in a third of the
+    # time (with the sanitizers, 19 s of CPU less), and the test programs link as fast.
+    target_compile_options(gtest PRIVATE -O0)
+    target_compile_options(gtest_main PRIVATE -O0)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Warnings.cmake)

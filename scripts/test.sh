@@ -27,6 +27,7 @@ prefix64=$!
 cmake --build "$build" -j"$jobs"
 wait "$prefix" "$prefix64"
 
-# Twice as many tests at once as there are cores: most of the time goes to the Wine tests, which
-# wait on Wine's processes and server and keep a quarter of the cores busy.
-ctest --test-dir "$build" --output-on-failure -j$((2 * jobs)) --timeout 900
+# Three times as many tests at once as there are cores: most of the time goes to the Wine tests,
+# which wait on Wine's processes and server and keep a quarter of the cores busy; at twice as many,
+# a third of the cores idled for half a minute while four of them waited at once.
+ctest --test-dir "$build" --output-on-failure -j$((3 * jobs)) --timeout 900

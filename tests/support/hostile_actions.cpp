@@ -192,6 +192,11 @@ std::string QuotedUnixPath(const std::string& path) {
 }
 
 void RunUnixShell(const std::string& script, const std::string& path, bool appears) {
+    // Its effect already there, a script started anyway could act after what the caller does
+    // next: a removal of a link not yet made would take the link made just after it.
+    if (Exists(path) == appears) {
+        return;
+    }
     std::string command = "sh -c \"" + script + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;

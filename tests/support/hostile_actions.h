@@ -18,8 +18,8 @@ std::string UnixPath(std::string path);
 std::string QuotedUnixPath(const std::string& path);
 
 // Runs a Unix shell script (Wine starts Unix programs like its own) and waits, up to a minute, for
-// its effect: until path exists, or with appears false, until it no longer does. The handle of a
-// Unix process tells nothing about its end.
+// its effect: until path exists, or with appears false, until it no longer does; runs nothing
+// where that holds already. The handle of a Unix process tells nothing about its end.
 void RunUnixShell(const std::string& script, const std::string& path, bool appears = true);
 
 // Starts the program file with the arguments, without waiting for it.
