@@ -13,16 +13,21 @@
 // spare.
 constexpr std::uint64_t kToolBaseline = 64 * kMiB;
 
+// The unsanitized tool with the arguments, after the words of a command that starts it, if any.
+inline std::vector<std::string> UnsanitizedCommand(std::vector<std::string> launcher,
+                                                   const std::vector<std::string>& arguments) {
+    launcher.push_back(SETUP_PACK_UNSANITIZED);
+    launcher.insert(launcher.end(), arguments.begin(), arguments.end());
+    return launcher;
+}
+
 inline CommandResult RunUnsanitized(const std::vector<std::string>& arguments) {
-    std::vector<std::string> command{SETUP_PACK_UNSANITIZED};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return RunCommand(command);
+    return RunCommand(UnsanitizedCommand({}, arguments));
 }
 
 inline CommandResult RunLimited(std::uint64_t limit, const std::vector<std::string>& arguments) {
-    std::vector<std::string> command{"prlimit", "--as=" + std::to_string(limit), "--",
-                                     SETUP_PACK_UNSANITIZED};
-    command.insert(command.end(), arguments.begin(), arguments.end());
     // One malloc arena: each further one reserves 64 MB of address space.
-    return RunCommand(command, {"MALLOC_ARENA_MAX=1"});
+    return RunCommand(
+        UnsanitizedCommand({"prlimit", "--as=" + std::to_string(limit), "--"}, arguments),
+        {"MALLOC_ARENA_MAX=1"});
 }
