@@ -104,15 +104,10 @@ TEST_P(HostileInputs, StayWithinTheMemoryBoundAndALinearTime) {
     const fs::path input = WriteInput(dir, row.input);
     // A sparse input is never read, so only what is read counts.
     const std::uint64_t size = row.input == std::string("huge.manifest") ? 0 : fs::file_size(input);
-    std::vector<std::string> command{
-        "prlimit", "--as=" + std::to_string(kToolBaseline + kMemoryPerInputByte * size), "--",
-        SETUP_PACK_UNSANITIZED};
     const std::vector<std::string> arguments = Resolved(row, dir, input);
-    command.insert(command.end(), arguments.begin(), arguments.end());
 
     const auto start = std::chrono::steady_clock::now();
-    // One malloc arena: each further one reserves 64 MB of address space.
-    const CommandResult result = RunCommand(command, {"MALLOC_ARENA_MAX=1"});
+    const CommandResult result = RunLimited(kToolBaseline + kMemoryPerInputByte * size, arguments);
     const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
 
     EXPECT_EQ(result.exitCode, row.exitCode) << result.err.substr(0, 2000);
