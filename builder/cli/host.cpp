@@ -10,6 +10,9 @@
 #else
 #include <sys/ioctl.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #endif
 
 namespace setup_pack {
@@ -36,6 +39,8 @@ std::size_t StandardOutputColumns() {
     }
     return std::size_t(screen.srWindow.Right - screen.srWindow.Left + 1);
 }
+
+void ShareOneHeapAmongThreads() {}
 
 std::vector<std::string> ArgumentsText(int argc, wchar_t** argv) {
     std::vector<std::string> arguments;
@@ -69,6 +74,12 @@ std::size_t StandardOutputColumns() {
         return 0;
     }
     return size.ws_col;
+}
+
+void ShareOneHeapAmongThreads() {
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 #endif

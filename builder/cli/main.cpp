@@ -58,6 +58,7 @@ int Run(const std::vector<std::string>& arguments) {
 
 int Main(const std::vector<std::string>& arguments) {
     InitCrc32Table();
+    setup_pack::ShareOneHeapAmongThreads();
     setup_pack::RemovePendingFileOnInterrupt();
     int exitCode = Run(arguments);
     setup_pack::BlockInterruptsFromHereOn();

@@ -26,8 +26,6 @@ inline CommandResult RunUnsanitized(const std::vector<std::string>& arguments) {
 }
 
 inline CommandResult RunLimited(std::uint64_t limit, const std::vector<std::string>& arguments) {
-    // One malloc arena: each further one reserves 64 MB of address space.
     return RunCommand(
-        UnsanitizedCommand({"prlimit", "--as=" + std::to_string(limit), "--"}, arguments),
-        {"MALLOC_ARENA_MAX=1"});
+        UnsanitizedCommand({"prlimit", "--as=" + std::to_string(limit), "--"}, arguments));
 }
