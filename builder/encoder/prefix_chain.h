@@ -41,7 +41,9 @@ class PrefixChain {
             return kNoPosition;
         }
         std::uint32_t previous = previous_[pos & mask_];
-        if (farLinks_[pos & mask_] || (previous != kNoPosition && previous >= floor_)) {
+        // The far-link flags are another table no cache holds: they are read only for a link
+        // that leaves the history, which only a far link may.
+        if (previous == kNoPosition || previous >= floor_ || farLinks_[pos & mask_]) {
             return previous;
         }
         return kNoPosition;
