@@ -45,7 +45,7 @@ class BinaryTree : public ShortMatches {
 
     void Visit(bool collect);
     Hashes HashesAt(std::uint32_t pos);
-    void Prefetch();
+    void Prefetch(bool collect);
     void Descend(std::uint32_t limit, std::uint32_t rootHash, bool collect);
     // Every node a search visits is offered, and few are kept: the test stays inline.
     [[gnu::always_inline]] void Offer(std::uint32_t distance, std::uint32_t length) {
