@@ -28,7 +28,7 @@ BinaryTree::BinaryTree(std::span<const std::uint8_t> window, std::uint32_t base,
       niceLength_(niceLength),
       hashBits_(std::min(HashBitsFor(window.size() - base), kTreeHashBits)), pos_(base),
       hashedTo_(base), head_(std::size_t{1} << hashBits_, kNoPosition),
-      children_(2 * (window.size() - base), kNoPosition),
+      children_(2 * (window.size() - base)),
       farEntry_(far_ ? far_->BucketCount() : 0, kNoPosition) {}
 
 std::span<const Match> BinaryTree::FindAndInsert() {

@@ -67,8 +67,9 @@ class BinaryTree : public ShortMatches {
     std::uint32_t hashedTo_; // one past the last position whose hashes the ring holds
     HugePageVector<std::uint32_t>
         head_; // per hash of 4 bytes: the newest position, the tree's root
-    HugePageVector<std::uint32_t>
-        children_; // per position from base: its smaller and larger subtree
+    // Per position from base: its smaller and larger subtree, written when the position is
+    // inserted, before any search can reach it.
+    HugePageVector<std::uint32_t> children_;
     // Per bucket of far: its newest position before base, where the chain leaves the tree's reach.
     HugePageVector<std::uint32_t> farEntry_;
     std::vector<Match> matches_;

@@ -74,6 +74,8 @@ class PrefixChain {
     const BlockIndex* blocks_;
     BlockHasher hasher_;
     HugePageVector<std::uint32_t> head_;
+    // Per ring slot: written when its position is added, and read only for the positions added
+    // and still held, so the slots of a ring larger than its input are never touched.
     HugePageVector<std::uint32_t> previous_;
     std::vector<bool, HugePageAllocator<bool>>
         farLinks_; // per ring slot: previous_ holds a far link
