@@ -28,7 +28,7 @@ BinaryTree::BinaryTree(std::span<const std::uint8_t> window, std::uint32_t base,
       niceLength_(niceLength),
       hashBits_(std::min(HashBitsFor(window.size() - base), kTreeHashBits)), pos_(base),
       hashedTo_(base), head_(std::size_t{1} << hashBits_, kNoPosition),
-      children_(2 * (window.size() - base), kNoPosition),
+      children_(2 * (window.size() - base)),
       farEntry_(far_ ? far_->BucketCount() : 0, kNoPosition) {}
 
 std::span<const Match> BinaryTree::FindAndInsert() {
@@ -47,7 +47,7 @@ void BinaryTree::Insert() {
 void BinaryTree::Visit(bool collect) {
     auto limit = static_cast<std::uint32_t>(input_.size()) - pos_;
     if (limit >= 2 * kPrefetchDistance + kPrefix8Bytes) {
-        Prefetch();
+        Prefetch(collect);
     }
     Hashes hashes = HashesAt(pos_);
     if (collect) {
@@ -80,7 +80,9 @@ void BinaryTree::Visit(bool collect) {
 // places no cache holds. They are asked for ahead of the search in rounds: the roots and far
 // entries of a later position first, and once those have arrived, the nodes and bytes they point
 // to; nearer still, the far chain's second candidate, which its walk would otherwise wait for.
-void BinaryTree::Prefetch() {
+// Positions only inserted walk no far chain, so while they are visited its candidates are not
+// asked for: they would only crowd out the memory the tree waits on.
+void BinaryTree::Prefetch(bool collect) {
     Hashes later = HashesAt(pos_ + 2 * kPrefetchDistance);
     __builtin_prefetch(&head_[later.root]);
     Hashes next = HashesAt(pos_ + kPrefetchDistance);
@@ -92,6 +94,8 @@ void BinaryTree::Prefetch() {
     }
     if (far_) {
         __builtin_prefetch(&farEntry_[later.bucket]);
+    }
+    if (far_ && collect) {
         std::uint32_t entry = farEntry_[next.bucket];
         if (entry != kNoPosition) {
             __builtin_prefetch(&input_[entry]);

@@ -45,7 +45,7 @@ class BinaryTree : public ShortMatches {
 
     void Visit(bool collect);
     Hashes HashesAt(std::uint32_t pos);
-    void Prefetch();
+    void Prefetch(bool collect);
     void Descend(std::uint32_t limit, std::uint32_t rootHash, bool collect);
     // Every node a search visits is offered, and few are kept: the test stays inline.
     [[gnu::always_inline]] void Offer(std::uint32_t distance, std::uint32_t length) {
@@ -67,8 +67,9 @@ class BinaryTree : public ShortMatches {
     std::uint32_t hashedTo_; // one past the last position whose hashes the ring holds
     HugePageVector<std::uint32_t>
         head_; // per hash of 4 bytes: the newest position, the tree's root
-    HugePageVector<std::uint32_t>
-        children_; // per position from base: its smaller and larger subtree
+    // Per position from base: its smaller and larger subtree, written when the position is
+    // inserted, before any search can reach it.
+    HugePageVector<std::uint32_t> children_;
     // Per bucket of far: its newest position before base, where the chain leaves the tree's reach.
     HugePageVector<std::uint32_t> farEntry_;
     std::vector<Match> matches_;

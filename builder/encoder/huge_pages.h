@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #if defined(__linux__)
@@ -51,6 +52,13 @@ template <typename T> struct HugePageAllocator {
     T* allocate(std::size_t count) { return std::allocator<T>{}.allocate(count); }
     void deallocate(T* memory, std::size_t count) { std::allocator<T>{}.deallocate(memory, count); }
 #endif
+
+    // A table made with a size alone is left as the system gives it: one that writes every
+    // entry before it reads it saves a pass over its memory.
+    template <typename U> void construct(U* place) { ::new (static_cast<void*>(place)) U; }
+    template <typename U, typename... Args> void construct(U* place, Args&&... args) {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
 
     template <typename U> bool operator==(const HugePageAllocator<U>&) const { return true; }
 };

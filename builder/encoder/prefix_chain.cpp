@@ -33,7 +33,7 @@ PrefixChain::PrefixChain(std::span<const std::uint8_t> input, std::uint32_t pref
     : input_(input), prefixBytes_(prefixBytes), hashBits_(HashBitsFor(input.size())),
       mask_(std::min(ring, WholeRing(input.size())) - 1), ring_(mask_ + 1), first_(first),
       added_(first), floor_(first), blocks_(blocks), hasher_(input),
-      head_(BucketCount(), kNoPosition), previous_(ring_, kNoPosition), farLinks_(ring_, false) {}
+      head_(BucketCount(), kNoPosition), previous_(ring_), farLinks_(ring_, false) {}
 
 void PrefixChain::AddUpTo(std::uint32_t end) {
     auto size = static_cast<std::uint32_t>(input_.size());

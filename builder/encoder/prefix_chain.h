@@ -41,7 +41,9 @@ class PrefixChain {
             return kNoPosition;
         }
         std::uint32_t previous = previous_[pos & mask_];
-        if (farLinks_[pos & mask_] || (previous != kNoPosition && previous >= floor_)) {
+        // The far-link flags are another table no cache holds: they are read only for a link
+        // that leaves the history, which only a far link may.
+        if (previous == kNoPosition || previous >= floor_ || farLinks_[pos & mask_]) {
             return previous;
         }
         return kNoPosition;
@@ -72,6 +74,8 @@ class PrefixChain {
     const BlockIndex* blocks_;
     BlockHasher hasher_;
     HugePageVector<std::uint32_t> head_;
+    // Per ring slot: written when its position is added, and read only for the positions added
+    // and still held, so the slots of a ring larger than its input are never touched.
     HugePageVector<std::uint32_t> previous_;
     std::vector<bool, HugePageAllocator<bool>>
         farLinks_; // per ring slot: previous_ holds a far link

@@ -8,11 +8,27 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace encoder {
 
 namespace {
 
 constexpr auto kProgressPeriod = std::chrono::milliseconds(100);
+
+// The cores this process may run on: threads beyond them only take turns on the same cores, each
+// pushing the others' tables out of the caches.
+unsigned CoresAvailable() {
+#if defined(__linux__)
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
+        return std::max(1, CPU_COUNT(&cores));
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 // Thrown inside a parse to end it once another thread has failed.
 struct Cancelled {};
@@ -140,7 +156,7 @@ SpanList ParseSegments(std::span<const std::uint8_t> input, Segment range,
     }
     SegmentJobs jobs(input, range, segmentBytes, parse);
     if (threads == 0) {
-        threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = CoresAvailable();
     }
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < std::min<std::size_t>(threads, jobs.Count()); ++t) {

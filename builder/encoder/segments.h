@@ -31,9 +31,9 @@ using SegmentParser = std::function<SpanList(std::span<const std::uint8_t> windo
                                              std::uint32_t begin, const ParseProgress& progress)>;
 
 // The parses of every segment of segmentBytes in range, joined. Progress reaches the calling
-// thread only, with the bytes of range parsed in all segments. threads 0 takes one per core, and
-// no more threads run than range has segments. An exception from a parse or from progress ends the
-// others early and reaches the caller.
+// thread only, with the bytes of range parsed in all segments. threads 0 takes one per core the
+// process may run on, and no more threads run than range has segments. An exception from a parse or
+// from progress ends the others early and reaches the caller.
 SpanList ParseSegments(std::span<const std::uint8_t> input, Segment range,
                        std::uint32_t segmentBytes, const SegmentParser& parse, unsigned threads,
                        const ParseProgress& progress);
