@@ -3,14 +3,23 @@
 # ctest run.
 include(ExternalProject)
 set(WIN32_BINARY_DIR ${CMAKE_BINARY_DIR}/win32)
+# Every launcher image needs run-from-swap; only the test images need the other tools, so that a
+# tree without tests builds its launchers beside its native tools rather than after them.
+set(win32_tools run-from-swap)
+set(win32_tool_arguments)
+if(SETUP_PACK_TESTS)
+    list(APPEND win32_tools setup-pack make-test-block)
+    set(win32_tool_arguments
+        $<$<TARGET_EXISTS:setup-pack>:-DSETUP_PACK=$<TARGET_FILE:setup-pack>>
+        $<$<TARGET_EXISTS:make-test-block>:-DTEST_BLOCK_TOOL=$<TARGET_FILE:make-test-block>>)
+endif()
 ExternalProject_Add(win32
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${WIN32_BINARY_DIR}
     CMAKE_ARGS
         -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-i686.cmake
         -DCMAKE_BUILD_TYPE=Release
-        $<$<TARGET_EXISTS:setup-pack>:-DSETUP_PACK=$<TARGET_FILE:setup-pack>>
-        $<$<TARGET_EXISTS:make-test-block>:-DTEST_BLOCK_TOOL=$<TARGET_FILE:make-test-block>>
+        ${win32_tool_arguments}
         -DRUN_FROM_SWAP=$<TARGET_FILE:run-from-swap>
         -DGOOGLETEST_SOURCE_DIR=${GOOGLETEST_SOURCE_DIR}
         -DWINE_PREFIX_DIR=${CMAKE_BINARY_DIR}/wine
@@ -18,7 +27,7 @@ ExternalProject_Add(win32
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     USES_TERMINAL_BUILD ON)
-foreach(tool IN ITEMS setup-pack make-test-block run-from-swap)
+foreach(tool IN LISTS win32_tools)
     if(TARGET ${tool})
         add_dependencies(win32 ${tool})
     endif()

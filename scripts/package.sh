@@ -19,11 +19,14 @@ bash "$root/scripts/install-deps.sh"
 # Only the native tree takes Debian's hardening flags: the launcher and setup-pack.exe are cross
 # built with flags of their own.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-# The source and build folders are named in the debug information that the build ID covers,
-# which stripping keeps: they are mapped to fixed names, so the package is the same from any
-# folder. The build folder's map comes last, so that it wins inside the source folder.
+# The source and build folders can be named in what the build ID covers, which stripping keeps:
+# they are mapped to fixed names, so the package is the same from any folder. The build folder's
+# map comes last, so that it wins inside the source folder.
 cppflags="$(dpkg-buildflags --get CPPFLAGS) -ffile-prefix-map=$root=/usr/src/setup-pack"
 cppflags+=" -ffile-prefix-map=$build=/usr/src/setup-pack/build"
+# The packages ship their programs stripped, so the debug information that Debian's flags ask for
+# is not made: it took two fifths of the compile time of the largest units, only to be removed.
+cppflags+=" -g0"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSETUP_PACK_TESTS=OFF \
     -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
     -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $cppflags" \
