@@ -1,8 +1,10 @@
 #include "builder/encoder/binary_tree.h"
 
 #include "builder/encoder/byte_match.h"
+#include "builder/encoder/segments.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace encoder {
 
@@ -19,6 +21,28 @@ constexpr std::uint32_t kTreeHashBits = 20;
 // How far ahead of the search, in positions, each of the two rounds of Prefetch asks for memory:
 // searching a few positions takes long enough for memory to answer.
 constexpr std::uint32_t kPrefetchDistance = 6;
+
+// A segment worker parses its segments one after another, each with a tree about as large as the
+// last: the tables a tree leaves on a worker are taken over by the next one there, so that their
+// memory is not handed back to the system only to be faulted in and zeroed again. They go when the
+// worker ends, with its part; any other thread frees them at once, as it may not build another.
+struct TreeTables {
+    HugePageVector<std::uint32_t> head;
+    HugePageVector<std::uint32_t> children;
+    HugePageVector<std::uint32_t> farEntry;
+};
+thread_local TreeTables spare;
+
+// A table of count entries in the memory of table, left unfilled; where it is too small, its memory
+// goes back before more is taken.
+HugePageVector<std::uint32_t> Reused(HugePageVector<std::uint32_t>& table, std::size_t count) {
+    HugePageVector<std::uint32_t> reused = std::move(table);
+    if (reused.capacity() < count) {
+        reused = {};
+    }
+    reused.resize(count);
+    return reused;
+}
 } // namespace
 
 BinaryTree::BinaryTree(std::span<const std::uint8_t> window, std::uint32_t base,
@@ -27,9 +51,18 @@ BinaryTree::BinaryTree(std::span<const std::uint8_t> window, std::uint32_t base,
     : ShortMatches(window), base_(base), far_(base > 0 ? far : nullptr), depth_(depth),
       niceLength_(niceLength),
       hashBits_(std::min(HashBitsFor(window.size() - base), kTreeHashBits)), pos_(base),
-      hashedTo_(base), head_(std::size_t{1} << hashBits_, kNoPosition),
-      children_(2 * (window.size() - base)),
-      farEntry_(far_ ? far_->BucketCount() : 0, kNoPosition) {}
+      hashedTo_(base), head_(Reused(spare.head, std::size_t{1} << hashBits_)),
+      children_(Reused(spare.children, 2 * (window.size() - base))),
+      farEntry_(Reused(spare.farEntry, far_ ? far_->BucketCount() : 0)) {
+    std::fill(head_.begin(), head_.end(), kNoPosition);
+    std::fill(farEntry_.begin(), farEntry_.end(), kNoPosition);
+}
+
+BinaryTree::~BinaryTree() {
+    if (OnSegmentWorker()) {
+        spare = {std::move(head_), std::move(children_), std::move(farEntry_)};
+    }
+}
 
 std::span<const Match> BinaryTree::FindAndInsert() {
     matches_.clear();

@@ -23,6 +23,9 @@ class BinaryTree : public ShortMatches {
     // given, adds matches that begin before base. Positions are numbered from the window's start.
     BinaryTree(std::span<const std::uint8_t> window, std::uint32_t base, std::uint32_t depth,
                std::uint32_t niceLength, const PrefixChain* far = nullptr);
+    BinaryTree(const BinaryTree&) = delete;
+    BinaryTree& operator=(const BinaryTree&) = delete;
+    ~BinaryTree();
 
     // Matches at the next position, nearest first, each longer than the one before; then the
     // position is inserted. Valid until the next call.

@@ -30,6 +30,8 @@ unsigned CoresAvailable() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+thread_local bool onSegmentWorker = false;
+
 // Thrown inside a parse to end it once another thread has failed.
 struct Cancelled {};
 
@@ -138,6 +140,10 @@ SpanList SegmentJobs::Join() const {
 
 } // namespace
 
+bool OnSegmentWorker() {
+    return onSegmentWorker;
+}
+
 std::vector<Segment> SplitIntoSegments(Segment range, std::uint32_t segmentBytes) {
     std::vector<Segment> segments;
     for (std::uint32_t begin = range.begin; begin < range.end;) {
@@ -161,7 +167,10 @@ SpanList ParseSegments(std::span<const std::uint8_t> input, Segment range,
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < std::min<std::size_t>(threads, jobs.Count()); ++t) {
         try {
-            workers.emplace_back([&jobs] { jobs.Work(); });
+            workers.emplace_back([&jobs] {
+                onSegmentWorker = true;
+                jobs.Work();
+            });
         } catch (...) {
             jobs.Fail(std::current_exception());
             break;

@@ -38,4 +38,8 @@ SpanList ParseSegments(std::span<const std::uint8_t> input, Segment range,
                        std::uint32_t segmentBytes, const SegmentParser& parse, unsigned threads,
                        const ParseProgress& progress);
 
+// Whether the calling thread is one that ParseSegments started: it may go on to parse another
+// segment, and it ends once its part is parsed.
+bool OnSegmentWorker();
+
 } // namespace encoder
